@@ -1,0 +1,45 @@
+// ReadImageInfo: the shell extension's reading of a FITS file's headers.
+// It finds the image shown (the primary one, or the first IMAGE extension
+// when the primary has no data), validates every value it uses and caps the
+// sizes, so that later reads and allocations rest on checked numbers.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "byte_source.h"
+
+// Descriptive keywords of the image's header as written: string values
+// without their quotes and trailing blanks, numbers as their text. Empty
+// when the header lacks the keyword.
+struct FitsKeywords {
+  std::string object;          // OBJECT
+  std::string dateObs;         // DATE-OBS
+  std::string timeObs;         // TIME-OBS
+  std::string exposureTime;    // EXPTIME
+  std::string exposure;        // EXPOSURE
+  std::string instrument;      // INSTRUME
+  std::string telescope;       // TELESCOP
+  std::string filter;          // FILTER
+  std::string imageType;       // IMAGETYP
+  std::string gain;            // GAIN
+  std::string ccdTemperature;  // CCD-TEMP
+  std::string xBinning;        // XBINNING
+  std::string yBinning;        // YBINNING
+};
+
+struct FitsImageInfo {
+  uint32_t width = 0;   // NAXIS1
+  uint32_t height = 0;  // NAXIS2 (1 for a one-dimensional image)
+  int bitpix = 0;       // 8, 16, 32, 64, -32 or -64
+  uint32_t planes = 1;  // planes shown: 1, or 3 when NAXIS3 is 3 (red, green, blue)
+  uint64_t dataOffset = 0;  // byte offset of the first sample in the source
+  double bzero = 0;
+  double bscale = 1;
+  bool hasBlank = false;  // integer data with a BLANK value
+  int64_t blank = 0;
+  FitsKeywords keywords;
+};
+
+// Reads only header blocks. On failure returns false with `reason` set to a
+// short sentence for the user and `info` unspecified.
+bool ReadImageInfo(ByteSource& source, FitsImageInfo* info, std::string* reason);
