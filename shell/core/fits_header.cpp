@@ -15,8 +15,6 @@ namespace {
 
 constexpr size_t kBlockBytes = 2880;
 constexpr size_t kCardBytes = 80;
-// Several blocks per read keep calls to a slow source few.
-constexpr size_t kBlocksPerRead = 8;
 // Headers of real files are a few blocks; 1000 blocks hold 36000 cards.
 constexpr uint64_t kMaxHeaderBlocks = 1000;
 
@@ -68,32 +66,28 @@ HeaderCard ParseCard(const char* card) {
 
 bool ReadHeader(ByteSource& source, uint64_t offset, Header* header, std::string* reason) {
   header->cards.clear();
-  std::vector<char> blocks(kBlocksPerRead * kBlockBytes);
   const uint64_t size = source.Size();
-  for (uint64_t read = 0; read < kMaxHeaderBlocks;) {
+  char block[kBlockBytes];
+  for (uint64_t count = 0; count < kMaxHeaderBlocks; ++count, offset += kBlockBytes) {
     if (offset >= size || size - offset < kCardBytes) {
       *reason = "The header has no END card.";
       return false;
     }
-    // Whole blocks where the source has them; a short last block still
-    // counts if it holds the END card.
-    uint64_t bytes = std::min<uint64_t>(blocks.size(), size - offset);
+    // A short last block still counts if it holds the END card.
+    size_t bytes = static_cast<size_t>(std::min<uint64_t>(kBlockBytes, size - offset));
     bytes -= bytes % kCardBytes;
-    if (!source.Read(offset, blocks.data(), static_cast<size_t>(bytes))) {
+    if (!source.Read(offset, block, bytes)) {
       *reason = "The file could not be read.";
       return false;
     }
-    for (uint64_t at = 0; at < bytes; at += kCardBytes) {
-      HeaderCard card = ParseCard(blocks.data() + at);
+    for (size_t at = 0; at < bytes; at += kCardBytes) {
+      HeaderCard card = ParseCard(block + at);
       if (card.keyword == "END") {
-        uint64_t end = offset + at + kCardBytes;
-        header->endOffset = (end + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+        header->endOffset = offset + kBlockBytes;
         return true;
       }
       header->cards.push_back(std::move(card));
     }
-    offset += bytes;
-    read += (bytes + kBlockBytes - 1) / kBlockBytes;
   }
   *reason = "The header is longer than 1000 blocks.";
   return false;

@@ -20,7 +20,7 @@ struct Header {
   uint64_t endOffset = 0;         // where the header's last block ends
 };
 
-// Reads the header starting at `offset`, a few blocks a call, until its END
+// Reads the header starting at `offset`, a block a call, until its END
 // card. False with `reason` set when there is none within the source or
 // within the cap on header size.
 bool ReadHeader(ByteSource& source, uint64_t offset, Header* header, std::string* reason);

@@ -60,9 +60,10 @@ Stretch AutoStretch(const PlaneStatistics& statistics) {
   // Kept below 1 so that a median at the maximum still leaves a range.
   stretch.shadows = spread > 0 ? std::clamp(median - kShadowSigmas * spread, 0.0, std::min(median, 1 - 1e-6)) : 0.0;
   double background = (median - stretch.shadows) / (1 - stretch.shadows);
-  // The curve that takes the background to its target, but never one that
-  // darkens a picture whose background is already brighter.
-  stretch.midtone = background > 0 ? std::clamp(MidtoneTransfer(kBackgroundTarget, background), 1e-6, 0.5) : 0.5;
+  // The curve that takes the background to its target; kept off 0 and 1,
+  // where it would show everything white or black.
+  stretch.midtone =
+      background > 0 ? std::clamp(MidtoneTransfer(kBackgroundTarget, background), 1e-6, 1 - 1e-6) : 0.5;
   return stretch;
 }
 

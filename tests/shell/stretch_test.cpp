@@ -1,0 +1,151 @@
+// The automatic stretch: statistics against numpy's over the same samples,
+// the midtone curve and where the stretch puts the background and limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "sampled_image.h"
+#include "shell_reference.h"
+#include "stretch.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+TEST(ShellStretch, MidtoneTransferCurve) {
+  struct Row {
+    double midtone, x, expected;
+  } rows[] = {{0.5, 0.3, 0.3},  {0.25, 0.25, 0.5}, {0.1, 0.1, 0.5}, {0.1, 0.5, 0.9},  {0.25, 0.5, 0.75},
+              {0.2, 0.0, 0.0},  {0.2, 1.0, 1.0},   {0.2, -1, 0.0},  {0.2, 2.0, 1.0},  {0.2, std::nan(""), 0.0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "midtone " << row.midtone << ", x " << row.x);
+    EXPECT_NEAR(MidtoneTransfer(row.midtone, row.x), row.expected, 1e-12);
+  }
+}
+
+TEST(ShellStretch, StatisticsOfHandRows) {
+  struct Row {
+    const char* name;
+    std::vector<float> values;
+    size_t count;
+    double minimum, maximum, median, mad;
+  } rows[] = {{"odd count", {3, 1, 2}, 3, 1, 3, 2, 1},
+              {"even count", {4, 1, 3, 2}, 4, 1, 4, 2.5, 1},
+              {"blanks left out", {kNaN, 5, kNaN, 1, kInfinity, -kInfinity}, 2, 1, 5, 3, 2},
+              {"one value", {7}, 1, 7, 7, 7, 0},
+              {"all blank", {kNaN, kNaN}, 0, 0, 0, 0, 0},
+              {"none", {}, 0, 0, 0, 0, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PlaneStatistics s = StatisticsOf(row.values.data(), row.values.size());
+    EXPECT_EQ(s.count, row.count);
+    EXPECT_EQ(s.minimum, row.minimum);
+    EXPECT_EQ(s.maximum, row.maximum);
+    EXPECT_EQ(s.median, row.median);
+    EXPECT_EQ(s.mad, row.mad);
+  }
+}
+
+TEST(ShellStretch, ManyValuesAreSubsampledEvenly) {
+  // 600000 values i % 1000: every third of them is 200 of each of 0..999.
+  std::vector<float> values(600000);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1000);
+  PlaneStatistics s = StatisticsOf(values.data(), values.size());
+  EXPECT_EQ(s.count, 200000u);
+  EXPECT_EQ(s.minimum, 0);
+  EXPECT_EQ(s.maximum, 999);
+  EXPECT_EQ(s.median, 499.5);
+  EXPECT_EQ(s.mad, 250);
+}
+
+TEST(ShellStretch, StatisticsMatchNumpyOnTheSampledValues) {
+  for (const char* name : {"uint8", "int16", "int32", "int64", "float32", "float64", "uint16_bzero", "int16_scaled",
+                           "int16_blank", "float32_nan", "rgb_uint16", "int16_large"}) {
+    SCOPED_TRACE(name);
+    std::vector<shelltest::ExpectedStatistics> expected = shelltest::ReadStatistics(name);
+    shelltest::RecordingSource source(shelltest::ReadBytes(shelltest::ReferencePath(std::string(name) + ".fits")));
+    FitsImageInfo info;
+    std::string reason;
+    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+    SampledImage sampled;
+    PictureSize size = PictureSizeFor(info.width, info.height, std::stoul(shelltest::ReadFacts(name)["long_side"]));
+    ASSERT_TRUE(SampleImage(source, info, size, &sampled, &reason)) << reason;
+    ASSERT_EQ(expected.size(), sampled.planes);
+    const size_t pixels = size_t(sampled.width) * sampled.height;
+    for (uint32_t plane = 0; plane < sampled.planes; ++plane) {
+      SCOPED_TRACE(plane);
+      PlaneStatistics s = StatisticsOf(sampled.values.data() + plane * pixels, pixels);
+      const shelltest::ExpectedStatistics& e = expected[plane];
+      EXPECT_EQ(s.count, e.count);
+      EXPECT_EQ(s.minimum, e.minimum);
+      EXPECT_EQ(s.maximum, e.maximum);
+      EXPECT_NEAR(s.median, e.median, 1e-6 * std::fabs(e.median));
+      EXPECT_NEAR(s.mad, e.mad, 1e-6 * std::fabs(e.mad));
+    }
+  }
+}
+
+TEST(ShellStretch, BackgroundAtAQuarterBlackBelowTheNoise) {
+  PlaneStatistics s;
+  s.count = 1000;
+  s.minimum = 0;
+  s.maximum = 1000;
+  s.median = 100;
+  s.mad = 10;
+  Stretch stretch = AutoStretch(s);
+  const double sigma = 1.4826 * 10;
+  struct Row {
+    const char* name;
+    float value;
+    int expected;
+  } rows[] = {{"minimum", 0, 0},
+              {"black point", static_cast<float>(100 - 2.8 * sigma), 0},
+              {"median", 100, 64},
+              {"maximum", 1000, 255},
+              {"blank", kNaN, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(StretchedByte(stretch, row.value), row.expected);
+  }
+  // Brighter values never give darker levels.
+  for (float value = 0; value < 1000; value += 0.5f)
+    ASSERT_LE(StretchedByte(stretch, value), StretchedByte(stretch, value + 0.5f)) << value;
+}
+
+TEST(ShellStretch, DegenerateStatistics) {
+  struct Row {
+    const char* name;
+    size_t count;
+    double minimum, maximum, median, mad;
+    float value;
+    int expected;
+  } rows[] = {
+      // Every value the same: mid-grey, blanks still black.
+      {"flat", 10, 5, 5, 5, 0, 5, 128},
+      {"nothing finite", 0, 0, 0, 0, 0, 1, 128},
+      // No spread: no black point above the minimum; median at a quarter.
+      {"no spread, value at the median", 10, 0, 100, 20, 0, 20, 64},
+      {"no spread, minimum", 10, 0, 100, 20, 0, 0, 0},
+      // Median at the minimum and no spread: linear.
+      {"median at the minimum", 10, 0, 100, 0, 0, 50, 128},
+      // A bright background is darkened to a quarter too.
+      {"bright background", 10, 0, 100, 80, 0, 80, 64},
+      {"median at the maximum", 10, 0, 100, 100, 1, 100, 255},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PlaneStatistics s;
+    s.count = row.count;
+    s.minimum = row.minimum;
+    s.maximum = row.maximum;
+    s.median = row.median;
+    s.mad = row.mad;
+    Stretch stretch = AutoStretch(s);
+    EXPECT_EQ(StretchedByte(stretch, row.value), row.expected);
+    EXPECT_EQ(StretchedByte(stretch, kNaN), 0);
+  }
+}
+
+}  // namespace
