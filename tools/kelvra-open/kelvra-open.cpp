@@ -1,23 +1,208 @@
-// kelvra-open FILE: sends one FITS file to the running viewer as a load
-// request, starting Kelvra.exe from this program's folder when no viewer
-// answers. Exit code 0 when the viewer took the file.
+// kelvra-open FILE: checks that the viewer will show a FITS file, then sends
+// it to the running viewer as a load request, starting Kelvra.exe from this
+// program's folder when no viewer answers. The exit codes are in fits_check.h
+// and in the usage text.
 //
-// A windowed program, so that Explorer's "Open" flashes no console. Errors
-// are one line on the standard error the caller gave, else on the console
-// it was started from, else in a message box.
+// A windowed program, so that Explorer's "Open" flashes no console. Text goes
+// to the standard handle the caller gave, else to the console it was started
+// from, else into a message box. The command line is taken in UTF-16, so that
+// names outside the ANSI code page arrive intact.
 #include <windows.h>
+#include <shellapi.h>
 
-#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "fits_check.h"
+#include "load_request.h"
 
 namespace {
 
-const DWORD kLoadRequestMagic = 0xFEB11966;
-const size_t kPayloadLength = 271;   // 16-byte head record + 255-byte path
-const size_t kNameOffset = 16;
-const size_t kNameLength = 255;
-const DWORD kStartWaitMs = 10000;    // for a viewer that is starting up
-const DWORD kLoadTimeoutMs = 600000; // a load waits while the viewer shows a box
+const DWORD kStartWaitMs = 10000;     // for a viewer that is starting up
+const DWORD kLoadTimeoutMs = 600000;  // a load waits while the viewer shows a box
+const DWORD kReadBlock = 2880;        // one FITS block
+
+const char kUsage[] =
+    "usage: kelvra-open FILE\n"
+    "       kelvra-open --help | -h | /?\n"
+    "\n"
+    "Shows the FITS file FILE in the Kelvra viewer, starting Kelvra.exe from\n"
+    "this program's folder when no viewer runs. The file is checked first, as\n"
+    "the viewer reads it; a file the viewer would not show is not sent.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the viewer took the file\n"
+    "  1  the viewer could not be started or did not take the file\n"
+    "  2  wrong command line\n"
+    "  3  no such file\n"
+    "  4  the path is a folder\n"
+    "  5  the file cannot be read\n"
+    "  6  not a FITS file (it does not begin with the SIMPLE identifier)\n"
+    "  7  no END record ends the FITS header\n"
+    "  8  an image size or sample format the viewer does not show\n"
+    "  9  the path cannot be passed to the viewer: longer than 254 characters,\n"
+    "     or characters outside the ANSI code page where the volume gives the\n"
+    "     file no short (8.3) name\n";
+
+std::string Utf8(const std::wstring& wide) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string text(n > 0 ? n : 1, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], n, nullptr, nullptr);
+  text.resize(strlen(text.c_str()));
+  return text;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::wstring wide(n > 0 ? n : 1, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], n);
+  wide.resize(wcslen(wide.c_str()));
+  return wide;
+}
+
+// Consoles take UTF-16; pipes and files get UTF-8.
+bool WriteText(HANDLE handle, const std::string& utf8) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  DWORD mode = 0, written = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = Wide(utf8);
+    return WriteConsoleW(handle, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+  }
+  return WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr) != 0;
+}
+
+// `which` is STD_OUTPUT_HANDLE for the usage text, STD_ERROR_HANDLE for errors.
+void Report(DWORD which, const std::string& utf8) {
+  if (WriteText(GetStdHandle(which), utf8)) return;
+  // AttachConsole exists from Windows XP on.
+  using AttachConsoleCall = BOOL(WINAPI*)(DWORD);
+  auto attach = reinterpret_cast<AttachConsoleCall>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "AttachConsole")));
+  if (attach != nullptr && attach(ATTACH_PARENT_PROCESS)) {
+    HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool written = WriteText(console, utf8);
+    if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+    if (written) return;
+  }
+  MessageBoxW(nullptr, Wide(utf8).c_str(), L"kelvra-open", MB_OK | MB_ICONEXCLAMATION);
+}
+
+int Fail(OpenExitCode code, const std::wstring& path, const std::string& reason) {
+  Report(STD_ERROR_HANDLE, "kelvra-open: " + Utf8(path) + ": " + reason + "\n");
+  return code;
+}
+
+// The system's own words for an error code, without the final full stop.
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = text != nullptr ? text : L"";
+  LocalFree(text);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "system error " + std::to_string(error) : Utf8(message);
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), n, &full[0], nullptr);
+  full.resize(length < n ? length : 0);
+  return full.empty() ? path : full;
+}
+
+// The path in the ANSI code page the viewer reads its request with; false
+// when some character does not survive the way there and back.
+bool ToAnsi(const std::wstring& wide, std::string* ansi) {
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  ansi->assign(n, '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &(*ansi)[0], n, nullptr, nullptr);
+  ansi->resize(strlen(ansi->c_str()));
+  const int back = MultiByteToWideChar(CP_ACP, 0, ansi->c_str(), -1, nullptr, 0);
+  std::wstring roundTrip(back > 0 ? back : 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi->c_str(), -1, &roundTrip[0], back);
+  roundTrip.resize(wcslen(roundTrip.c_str()));
+  return roundTrip == wide;
+}
+
+std::wstring ShortPath(const std::wstring& path) {
+  const DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (n == 0) return path;
+  std::wstring shortPath(n, L'\0');
+  const DWORD length = GetShortPathNameW(path.c_str(), &shortPath[0], n);
+  if (length == 0 || length >= n) return path;
+  shortPath.resize(length);
+  return shortPath;
+}
+
+bool Fits(const std::string& ansi) { return ansi.size() < kPayloadNameLength; }
+
+// The path as the viewer can take it: the full path, else its short (8.3)
+// form. On failure `reason` says which rule the path breaks.
+bool PathForViewer(const std::wstring& path, std::string* ansi, std::string* reason) {
+  const bool writable = ToAnsi(path, ansi);
+  if (writable && Fits(*ansi)) return true;
+  const std::wstring shortPath = ShortPath(path);
+  std::string shortAnsi;
+  const bool shortWritable = ToAnsi(shortPath, &shortAnsi);
+  if (shortWritable && Fits(shortAnsi)) {
+    *ansi = shortAnsi;
+    return true;
+  }
+  if (writable || shortWritable) {
+    *reason = "path too long for the viewer (at most 254 characters, also in its short 8.3 form)";
+  } else {
+    *reason = "the name holds characters that the ANSI code page (" + std::to_string(GetACP()) +
+              ") cannot write, and " +
+              (shortPath == path ? "the volume gives it no short (8.3) name" : "so does its short (8.3) form");
+  }
+  return false;
+}
+
+// Checks the path and reads the start of the file as far as needed to judge
+// it as the viewer would. Returns kOpenShown or the reason for refusing.
+FitsCheck CheckFile(const std::wstring& path, uint32_t* fileSizeLow) {
+  WIN32_FILE_ATTRIBUTE_DATA attributes;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
+      return {kOpenNoSuchFile, "no such file"};
+    }
+    return {kOpenUnreadable, "cannot be read: " + SystemMessage(error)};
+  }
+  if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {kOpenIsFolder, "is a folder"};
+  const uint64_t fileLength = (uint64_t{attributes.nFileSizeHigh} << 32) | attributes.nFileSizeLow;
+  *fileSizeLow = attributes.nFileSizeLow;
+
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {kOpenUnreadable, "cannot be read: " + SystemMessage(GetLastError())};
+  std::vector<uint8_t> start;
+  FitsCheck check;
+  do {
+    const size_t had = start.size();
+    start.resize(had + kReadBlock);
+    DWORD got = 0;
+    if (!ReadFile(file, start.data() + had, kReadBlock, &got, nullptr)) {
+      check = {kOpenUnreadable, "cannot be read: " + SystemMessage(GetLastError())};
+      break;
+    }
+    start.resize(had + got);
+    if (got < kReadBlock && start.size() < fileLength) {
+      check = {kOpenUnreadable, "cannot be read: the file ended early"};
+      break;
+    }
+  } while (NeedMoreHeader(start.data(), static_cast<uint32_t>(start.size()), fileLength));
+  CloseHandle(file);
+  if (check.code != kOpenShown) return check;
+  return CheckFitsStart(start.data(), static_cast<uint32_t>(start.size()), fileLength);
+}
 
 UINT HeaderMessage() {
   static UINT message = RegisterWindowMessageA("LOOKING_FOR_HEADER_APP_{FD4EA0C0-ECFC-11d5-B625-ED551C514423}");
@@ -41,90 +226,72 @@ HWND FindHeaderWindow() {
 }
 
 bool StartViewer() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetModuleFileNameW(nullptr, &path[0], MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
-  char* slash = strrchr(path, '\\');
-  if (slash == nullptr || static_cast<size_t>(slash + 1 - path) + sizeof "Kelvra.exe" > MAX_PATH) return false;
-  strcpy(slash + 1, "Kelvra.exe");
+  path.resize(length);
+  path = path.substr(0, path.rfind(L'\\') + 1) + L"Kelvra.exe";
   // The viewer outlives this program: it gets none of our standard handles,
   // which may be pipes that a caller reads to their end.
-  STARTUPINFOA startup = {sizeof startup};
+  STARTUPINFOW startup = {sizeof startup};
   startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION process;
-  if (!CreateProcessA(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return false;
+  if (!CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
 }
 
-void Report(const char* line) {
-  DWORD written = 0;
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error != nullptr && error != INVALID_HANDLE_VALUE && WriteFile(error, line, strlen(line), &written, nullptr)) {
-    return;
-  }
-  // AttachConsole exists from Windows XP on.
-  using AttachConsoleCall = BOOL(WINAPI*)(DWORD);
-  auto attach = reinterpret_cast<AttachConsoleCall>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "AttachConsole")));
-  if (attach != nullptr && attach(ATTACH_PARENT_PROCESS)) {
-    HANDLE console = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (console != INVALID_HANDLE_VALUE) {
-      WriteFile(console, line, strlen(line), &written, nullptr);
-      CloseHandle(console);
-      return;
-    }
-  }
-  MessageBoxA(nullptr, line, "kelvra-open", MB_OK | MB_ICONEXCLAMATION);
-}
-
-int Fail(const char* what, const char* detail) {
-  char line[MAX_PATH * 3];
-  snprintf(line, sizeof line, "kelvra-open: %s: %s\n", what, detail);
-  Report(line);
-  return 1;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    Report("usage: kelvra-open FILE\n");
-    return 2;
-  }
-  char path[MAX_PATH * 2];
-  DWORD length = GetFullPathNameA(argv[1], sizeof path, path, nullptr);
-  const char* tooLong = "path too long for the viewer (at most 254 characters)";
-  if (length == 0 || length >= sizeof path) {
-    return Fail(argv[1], strlen(argv[1]) >= kNameLength ? tooLong : "cannot make the path absolute");
-  }
-  if (length >= kNameLength) return Fail(path, tooLong);
-  WIN32_FILE_ATTRIBUTE_DATA file;
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &file) ||
-      (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return Fail(path, "no such file");
-  }
-
+int SendToViewer(const std::wstring& path, const std::string& ansiPath, uint32_t fileSizeLow) {
   HWND viewer = FindHeaderWindow();
   if (viewer == nullptr) {
-    if (!StartViewer()) return Fail(path, "Kelvra.exe could not be started");
+    if (!StartViewer()) return Fail(kOpenViewerFailed, path, "Kelvra.exe could not be started");
     for (DWORD waited = 0; viewer == nullptr && waited < kStartWaitMs; waited += 100) {
       Sleep(100);
       viewer = FindHeaderWindow();
     }
-    if (viewer == nullptr) return Fail(path, "the viewer did not appear");
+    if (viewer == nullptr) return Fail(kOpenViewerFailed, path, "the viewer did not appear");
   }
-
-  char payload[kPayloadLength] = {};
-  memcpy(payload, &file.nFileSizeLow, sizeof file.nFileSizeLow);
-  memcpy(payload + kNameOffset, path, length + 1);
-  COPYDATASTRUCT request = {kLoadRequestMagic, kPayloadLength, payload};
+  char payload[kPayloadMinLength] = {};
+  memcpy(payload, &fileSizeLow, sizeof fileSizeLow);
+  memcpy(payload + kPayloadNameOffset, ansiPath.c_str(), ansiPath.size() + 1);
+  COPYDATASTRUCT request = {kLoadRequestMagic, kPayloadMinLength, payload};
   DWORD_PTR answer = 0;
   if (!SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_ABORTIFHUNG,
                            kLoadTimeoutMs, &answer)) {
-    return Fail(path, "the viewer did not answer");
+    return Fail(kOpenViewerFailed, path, "the viewer did not answer");
   }
-  if (answer != 1) return Fail(path, "the viewer refused the request");
-  return 0;
+  if (answer != 1) return Fail(kOpenViewerFailed, path, "the viewer refused the request");
+  return kOpenShown;
+}
+
+int OpenFile(const std::wstring& argument) {
+  const std::wstring path = FullPath(argument);
+  uint32_t fileSizeLow = 0;
+  const FitsCheck check = CheckFile(path, &fileSizeLow);
+  if (check.code != kOpenShown) return Fail(check.code, path, check.reason);
+  std::string ansiPath, reason;
+  if (!PathForViewer(path, &ansiPath, &reason)) return Fail(kOpenUnsendablePath, path, reason);
+  return SendToViewer(path, ansiPath, fileSizeLow);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (arguments == nullptr) return kOpenUsage;
+  const std::wstring argument = count == 2 ? arguments[1] : L"";
+  LocalFree(arguments);
+  if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
+    Report(STD_OUTPUT_HANDLE, kUsage);
+    return kOpenShown;
+  }
+  if (count != 2 || argument.empty()) {
+    Report(STD_ERROR_HANDLE, "usage: kelvra-open FILE (kelvra-open --help tells more)\n");
+    return kOpenUsage;
+  }
+  return OpenFile(argument);
 }

@@ -1,0 +1,119 @@
+// kelvra-open's judgement of a file before sending it: the viewer's own
+// order (identifier, END, size and sample format) and an exit code per reason.
+#include <gtest/gtest.h>
+
+#include "fits_builder.h"
+#include "fits_check.h"
+#include "report_capture.h"
+
+using namespace fitstest;
+
+namespace {
+
+FitsCheck CheckWhole(const std::string& file) {
+  return CheckFitsStart(reinterpret_cast<const uint8_t*>(file.data()), static_cast<uint32_t>(file.size()),
+                        file.size());
+}
+
+std::string Records(const std::vector<std::string>& cards) {
+  std::string text;
+  for (const auto& card : cards) text += card;
+  return text;
+}
+
+TEST(KelvraOpenCheck, JudgesWholeFiles) {
+  const std::string image = File(ImageCards(16, 4, 3), Samples16(std::vector<int>(12, 7)));
+  // END as the 36th record of a header-only file lies in the file's last 80 bytes.
+  std::vector<std::string> thirtyFive(34, Card("COMMENT", "''"));
+  thirtyFive.insert(thirtyFive.begin(), Card("SIMPLE", "T"));
+  const std::string endLast = Records(thirtyFive) + EndCard();
+  struct Row {
+    const char* name;
+    std::string file;
+    OpenExitCode code;
+    std::string reason;
+  } rows[] = {
+      {"16-bit image", image, kOpenShown, ""},
+      {"colour 8-bit image", File(ImageCards(8, 2, 2, 3), Samples8(std::vector<int>(12, 1))), kOpenShown, ""},
+      {"float image", File(ImageCards(-32, 2, 1), SamplesFloat({1.5f, 2.5f})), kOpenShown, ""},
+      {"data shorter than declared", Header(ImageCards(8, 100, 100)), kOpenShown, ""},
+      {"value F passes", Records({Card("SIMPLE", "F"), Card("BITPIX", "8"), EndCard()}) + std::string(80, ' '),
+       kOpenShown, ""},
+      {"PNG renamed", "\x89PNG\r\n\x1a\n" + std::string(200, 'x'), kOpenNotFits,
+       "not a FITS file (it does not begin with the SIMPLE identifier)"},
+      {"text with an END record", PadBlock(RawCard("hello") + EndCard()), kOpenNotFits,
+       "not a FITS file (it does not begin with the SIMPLE identifier)"},
+      {"SIMPLE without its blanks", PadBlock(RawCard("SIMPLE= T") + EndCard()), kOpenNotFits,
+       "not a FITS file (it does not begin with the SIMPLE identifier)"},
+      {"shorter than a record", "SIMPLE  = T", kOpenNotFits,
+       "not a FITS file (it does not begin with the SIMPLE identifier)"},
+      {"empty", "", kOpenNotFits, "not a FITS file (it does not begin with the SIMPLE identifier)"},
+      {"no END", PadBlock(Records({Card("SIMPLE", "T"), Card("BITPIX", "8")})), kOpenNoEnd,
+       "no END record: the FITS header does not end"},
+      {"END in the last record", endLast, kOpenNoEnd, "no END record: the FITS header does not end"},
+      {"zero width", File(ImageCards(8, 0, 5), ""), kOpenRefusedImage,
+       "the viewer does not show an image of 0 x 5 samples (none, or more than 268435455)"},
+      {"too many samples", Header(ImageCards(16, 20000, 20000)), kOpenRefusedImage,
+       "the viewer does not show an image of 20000 x 20000 samples (none, or more than 268435455)"},
+      {"colour too many samples", Header(ImageCards(8, 10000, 10000, 3)), kOpenRefusedImage,
+       "the viewer does not show an image of 10000 x 10000 x 3 samples (none, or more than 268435455)"},
+      {"64-bit floats", File(ImageCards(-64, 1, 1), std::string(8, '\0')), kOpenRefusedImage,
+       "the viewer does not show samples of BITPIX -64 (it shows 8, 16, 32 and -32)"},
+      {"no BITPIX", File({Card("NAXIS", "2"), Card("NAXIS1", "1"), Card("NAXIS2", "1")}, "x"), kOpenRefusedImage,
+       "the header gives no BITPIX"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TheReports = {};
+    FitsCheck check = CheckWhole(row.file);
+    EXPECT_EQ(check.code, row.code) << check.reason;
+    EXPECT_EQ(check.reason, row.reason);
+    EXPECT_EQ(TheReports.notFitsBoxes, 0) << "the check shows no box";
+  }
+}
+
+TEST(KelvraOpenCheck, FileTooLargeForTheViewer) {
+  const std::string header = Header(ImageCards(8, 1, 1));
+  FitsCheck check = CheckFitsStart(reinterpret_cast<const uint8_t*>(header.data()), 2880, 0x80000000ull);
+  EXPECT_EQ(check.code, kOpenRefusedImage);
+  EXPECT_EQ(check.reason, "larger than the viewer reads (2 GiB)");
+}
+
+// kelvra-open reads a file block after block until it can judge it; the
+// judgement of each prefix must be the one of the whole file.
+TEST(KelvraOpenCheck, ReadsOnlyAsFarAsNeeded) {
+  std::vector<std::string> cards(40, Card("COMMENT", "''"));  // END in the second block
+  cards.push_back(Card("BITPIX", "8"));
+  const std::string twoBlocks = File(cards, std::string(5000, '\1'));
+  const std::string png = "\x89PNG" + std::string(9000, 'x');
+  // END ends the first block exactly: found before the second is read.
+  std::vector<std::string> thirtyFour(33, Card("COMMENT", "''"));
+  thirtyFour.push_back(Card("BITPIX", "8"));
+  const std::string endAtBlockEnd = File(thirtyFour, std::string(10, '\1'));
+  struct Row {
+    const char* name;
+    const std::string& file;
+    uint32_t prefix;
+    bool needMore;
+  } rows[] = {
+      {"first block, no END yet", twoBlocks, 2880, true},
+      {"END in the second block", twoBlocks, 5760, false},
+      {"not FITS: one block is enough", png, 2880, false},
+      {"END as the block's last record", endAtBlockEnd, 2880, false},
+      {"the whole file", png, static_cast<uint32_t>(png.size()), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(row.file.data());
+    EXPECT_EQ(NeedMoreHeader(bytes, row.prefix, row.file.size()), row.needMore);
+    if (!row.needMore) {
+      FitsCheck part = CheckFitsStart(bytes, row.prefix, row.file.size());
+      FitsCheck whole = CheckWhole(row.file);
+      EXPECT_EQ(part.code, whole.code) << part.reason << " / " << whole.reason;
+    }
+  }
+  EXPECT_EQ(CheckWhole(endAtBlockEnd).code, kOpenShown);
+  EXPECT_EQ(CheckWhole(twoBlocks).code, kOpenShown);
+}
+
+}  // namespace
