@@ -1,0 +1,352 @@
+// The results of both readers, held to digests recorded from the readers as
+// they were before they were made faster: the viewer's decoded values, its
+// statistics (minP, maxP, sumPV) and its display pictures, the thumbnail's
+// values, pixels and ImageView arguments. The files are astropy's reference
+// files, the samples, and generated images of every sample format with the
+// values that exercise the guards, blank samples and short data units.
+// A failing row prints the digests it got.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "display_mapping.h"
+#include "fits_builder.h"
+#include "header_parser.h"
+#include "load_helpers.h"
+#include "memory_file.h"
+#include "pixel_decoder.h"
+#include "thumbnail_header.h"
+#include "thumbnail_pixels.h"
+
+namespace {
+
+// FNV-1a, 64 bits: any change of a byte changes the digest.
+class Digest {
+ public:
+  void Add(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) value_ = (value_ ^ p[i]) * 0x100000001B3ull;
+  }
+  void Add(double v) { Add(&v, sizeof v); }
+  void Add(int32_t v) { Add(&v, sizeof v); }
+  uint64_t value() const { return value_; }
+
+ private:
+  uint64_t value_ = 0xCBF29CE484222325ull;
+};
+
+struct Digests {
+  uint64_t values, statistics, picture, thumbValues, thumbPixels, imageView;
+};
+
+std::string Hex(uint64_t v) {
+  char text[24];
+  snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(v));
+  return text;
+}
+
+std::string Describe(const Digests& d) {
+  return "{" + Hex(d.values) + ", " + Hex(d.statistics) + ", " + Hex(d.picture) + ", " + Hex(d.thumbValues) + ", " +
+         Hex(d.thumbPixels) + ", " + Hex(d.imageView) + "}";
+}
+
+// The picture NewBitmap makes for a first load under automatic levels, and
+// the one of the data range (RawLoad), both into fresh zeroed bitmaps.
+uint64_t PictureDigest() {
+  const uint32_t w = TheFormat.imageSzH, h = TheFormat.imageSzV;
+  const double mean = sumPV / (static_cast<double>(w) * h * (TheFormat.isRGB ? 3 : 1));
+  LevelSources sources{
+      minP, maxP, mean, TheFormat.realbitpix, TheFormat.mWhiteLevel, TheFormat.mBlackLevel, TheFormat.fitsplugIn};
+  Digest d;
+  for (Levels levels : {AutomaticLevels(sources), Levels{maxP, minP}}) {
+    std::vector<uint8_t> pixels(size_t{w} * h * 4, 0);
+    MapSamples(gDoubleBuffer, w, h, TheFormat.planes, Transfer(minP, levels), pixels.data());
+    d.Add(pixels.data(), pixels.size());
+  }
+  return d.value();
+}
+
+void ViewerDigests(const std::string& path, Digests* out) {
+  ASSERT_EQ(fitstest::Load(path), 1) << path;
+  Digest values, statistics;
+  values.Add(gDoubleBuffer, sizeof(double) * static_cast<size_t>(TheFormat.imageSz));
+  statistics.Add(minP);
+  statistics.Add(maxP);
+  statistics.Add(sumPV);
+  out->values = values.value();
+  out->statistics = statistics.value();
+  out->picture = PictureDigest();
+  FreeLoadedImage();
+}
+
+void ThumbnailDigests(const std::string& bytes, Digests* out) {
+  MemoryFile file = MemoryFileOver(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+  ThumbnailHeader header;
+  ASSERT_EQ(ScanHeader(&file, &header), HeaderScan::Finished);
+  ASSERT_TRUE(SettleHeader(&header));
+  std::vector<double> values(SampleCount(header), 0.0);
+  std::vector<uint8_t> pixels(size_t(header.width) * size_t(header.height) * 4, 0xAA);
+  const SampleStatistics s = FillThumbnailPixels(&file, header, values.data(), pixels.data());
+  Digest v, p, iv;
+  v.Add(values.data(), values.size() * sizeof(double));
+  p.Add(pixels.data(), pixels.size());
+  iv.Add(ImageViewArgument(s.maximum));
+  iv.Add(ImageViewArgument(s.minimum));
+  out->thumbValues = v.value();
+  out->thumbPixels = p.value();
+  out->imageView = iv.value();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void ExpectDigests(const std::string& path, const std::string& bytes, const Digests& expected) {
+  Digests actual{};
+  ViewerDigests(path, &actual);
+  ThumbnailDigests(bytes, &actual);
+  EXPECT_EQ(Describe(actual), Describe(expected));
+}
+
+struct FileRow {
+  const char* name;
+  Digests expected;
+};
+
+TEST(ResultDigests, AstropyReferenceFiles) {
+  const FileRow rows[] = {
+      {"uint8",
+       {0x4E8B2AEC6DAB2E94, 0x00EC0F2041EE28BF, 0x8C8670CB44E98975, 0x4E8B2AEC6DAB2E94, 0xC4E2490C546B91BD,
+        0x9016B196E349A31A}},
+      {"int16",
+       {0x9A2DE94FB461854C, 0xDB4790EFDAEF7AEB, 0xF20428B472EDE585, 0x9A2DE94FB461854C, 0xE7818DF60C039A6B,
+        0x7B8BC62134FB20F2}},
+      {"uint16_bzero",
+       {0x6686625FBDF814C6, 0xD0F442E6BF4CF00E, 0xDF45D4961324C5DD, 0x6686625FBDF814C6, 0x239763B6E5ABCAF0,
+        0x6AB4C8ED6D0C30D2}},
+      {"int16_scaled",
+       {0xB6FE0E210118E066, 0x7B8743D38918CF0D, 0x5F39ED1681441F2D, 0xB6FE0E210118E066, 0x1BC95EE04C7F5FFC,
+        0x8C0D72D1063F5B9C}},
+      {"int32",
+       {0x6FB7F3B78967D0B9, 0x9F47CC916B4FB755, 0x9242B86DC0898A55, 0x6FB7F3B78967D0B9, 0x4572FDCC5B787857,
+        0x404682B963D7D57C}},
+      {"uint32_bzero",
+       {0x030F5827A08C3C4D, 0x21669DBC259D692E, 0x95B3EBD19D038705, 0x030F5827A08C3C4D, 0xC7A41EE83EF4A7D5,
+        0xE514EAF235CBE2F5}},
+      {"float32_blank",
+       {0x50503BEB1EAF2145, 0x58D89DB56A0848ED, 0x4E27011D01C023BD, 0x50503BEB1EAF2145, 0x38C529D579CF757E,
+        0xE85D329AFD57ECA5}},
+      {"rgb_uint8",
+       {0xF1E1D8C4C64F5122, 0x0AA3C275F3D4FE1D, 0x1FE0C31E3365E9F1, 0xF1E1D8C4C64F5122, 0xF5C13BA5548B8240,
+        0xAF11789FEE38ED3B}},
+      {"rgb_float32",
+       {0x2D83859B0907F5E3, 0x557DA59D92099BE0, 0xBBF48B07454AD015, 0x2D83859B0907F5E3, 0x39B74A1CA4D410C6,
+        0x76C78CE45767A620}},
+  };
+  for (const FileRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = std::string(REFERENCE_FITS_DIR) + row.name + ".fits";
+    ExpectDigests(path, ReadFile(path), row.expected);
+  }
+}
+
+TEST(ResultDigests, Samples) {
+  const FileRow rows[] = {
+      {"crab-nebula.fits",
+       {0xEC385D506666BE90, 0xEBE069E31E553BBC, 0x9B16FA227654D605, 0xEC385D506666BE90, 0xBF3168FADD5D5569,
+        0xCD31CAD2C5336D41}},
+      {"sun-heliographic-phase-map.fits",
+       {0xDBF2BC38F65FA83B, 0x43FC668BC17A355D, 0x892B405E789C21B5, 0xDBF2BC38F65FA83B, 0x130C85A3F3B14707,
+        0xA8C7F832281A39C5}},
+  };
+  for (const FileRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = std::string(SAMPLES_DIR) + row.name;
+    ExpectDigests(path, ReadFile(path), row.expected);
+  }
+}
+
+// Pseudo-random samples, the same on every run.
+class Samples {
+ public:
+  explicit Samples(uint32_t seed) : state_(seed) {}
+  uint32_t Next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return state_;
+  }
+
+ private:
+  uint32_t state_;
+};
+
+// A sky with stars: mostly near `base`, a few bright, a few far outliers
+// that the 16-bit guard catches, and some values of every byte.
+std::vector<int64_t> Sky(size_t n, uint32_t seed, int64_t base, int64_t spread, int64_t outlier) {
+  Samples random(seed);
+  std::vector<int64_t> v(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t r = random.Next();
+    v[i] = base + static_cast<int64_t>(r >> 8) % spread;
+    if ((r & 0xFF) == 7) v[i] += spread * 8;
+    if ((r & 0x3FF) == 9) v[i] = outlier;
+  }
+  return v;
+}
+
+std::vector<int64_t> WithFirst(std::vector<int64_t> v, int64_t first) {
+  v[0] = first;
+  return v;
+}
+
+std::string Words16(const std::vector<int64_t>& v) {
+  std::string out;
+  for (int64_t x : v) fitstest::PutBigEndian(out, static_cast<uint16_t>(x), 2);
+  return out;
+}
+std::string Words32(const std::vector<int64_t>& v) {
+  std::string out;
+  for (int64_t x : v) fitstest::PutBigEndian(out, static_cast<uint32_t>(x), 4);
+  return out;
+}
+std::string Bytes8(const std::vector<int64_t>& v) {
+  std::string out;
+  for (int64_t x : v) out.push_back(static_cast<char>(x & 0xFF));
+  return out;
+}
+std::string Floats(size_t n, uint32_t seed, bool blanks) {
+  Samples random(seed);
+  std::vector<float> v(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t r = random.Next();
+    v[i] = static_cast<float>(static_cast<int32_t>(r) >> 12) / 37.0f;
+    if (blanks && (r & 0x1F) == 3) v[i] = std::numeric_limits<float>::quiet_NaN();
+    if (blanks && (r & 0x3F) == 5) v[i] = -std::numeric_limits<float>::infinity();
+    if ((r & 0x7F) == 11) v[i] = 3.0e9f;  // beyond the 32-bit guard
+  }
+  if (blanks) v[0] = std::numeric_limits<float>::quiet_NaN();
+  return fitstest::SamplesFloat(v);
+}
+
+std::vector<std::string> With(std::vector<std::string> cards, const std::vector<std::string>& more) {
+  cards.insert(cards.end(), more.begin(), more.end());
+  return cards;
+}
+
+struct GeneratedRow {
+  const char* name;
+  std::string file;
+  Digests expected;
+};
+
+TEST(ResultDigests, GeneratedImagesOfEveryFormat) {
+  using fitstest::Card;
+  using fitstest::File;
+  using fitstest::ImageCards;
+  const int w = 67, h = 45;  // rows of odd length, more than a block of samples
+  const size_t n = size_t{w} * h;
+  const GeneratedRow rows[] = {
+      {"8 bits",
+       File(ImageCards(8, w, h), Bytes8(Sky(n, 1, 0, 256, 255))),
+       {0x01322A027FEAF7A7, 0x488BBAE842357B17, 0x2448996BA83F6205, 0x01322A027FEAF7A7, 0x221F7D764B566273,
+        0x9016B196E349A31A}},
+      {"8 bits, BZERO ignored",
+       File(With(ImageCards(8, w, h), {Card("BZERO", "-128")}), Bytes8(Sky(n, 2, 0, 256, 0))),
+       {0x4B8894464F14149F, 0xDE8975AC8B7F22D8, 0xA64377F97E233405, 0x4B8894464F14149F, 0x7E458973C8867DE6,
+        0x9016B196E349A31A}},
+      {"16 bits unsigned, guard",
+       File(ImageCards(16, w, h), Words16(Sky(n, 3, 900, 400, 65531))),
+       {0x206550878762BA8C, 0x117D54CA04BC56D3, 0x68456B8B0F0CEED5, 0x206550878762BA8C, 0x8EE0E439AE24FCE4,
+        0xC591F2BE724A0680}},
+      {"16 bits, first sample high",
+       File(ImageCards(16, w, h), Words16(WithFirst(Sky(n, 4, 100, 50, 0), 60000))),
+       {0x6E0B8D4DDF3D7B45, 0x819B48C1E15EEF62, 0x1E76874400B68E39, 0x6E0B8D4DDF3D7B45, 0x2DA4ED4CD20DEC98,
+        0x26753C5F78210A37}},
+      {"16 bits, BZERO 32768",
+       File(With(ImageCards(16, w, h), {Card("BZERO", "32768")}), Words16(Sky(n, 5, 30000, 3000, 0x8000))),
+       {0xAE0EFFC7DED8600F, 0x329E94D7FE12EB81, 0xD7E7A7E4254E7FC5, 0xAE0EFFC7DED8600F, 0x53EE699741A639FF,
+        0x8A5D9580133F770B}},
+      {"16 bits, scaled",
+       File(With(ImageCards(16, w, h), {Card("BSCALE", "2.5"), Card("BZERO", "100")}),
+            Words16(Sky(n, 6, 0, 3000, 0xFFFF))),
+       {0xCFB24482EAF90E15, 0x76C14CD8B09B3347, 0xF83B443466E7179D, 0xCFB24482EAF90E15, 0x8708F7666603BC32,
+        0x39788DD8718EA20E}},
+      {"16 bits, BSCALE 0",
+       File(With(ImageCards(16, w, h), {Card("BSCALE", "0")}), Words16(Sky(n, 7, 10, 100, 9))),
+       {0xFD03E519C94DDDEF, 0x3E150AA7CD7D88C3, 0x6C75E3B86E0A6C3C, 0xFD03E519C94DDDEF, 0x992FC1980B6F4D05,
+        0xD784B4B90BCD3A8A}},
+      {"16 bits, header levels",
+       File(With(ImageCards(16, w, h), {Card("CWHITE", "1100"), Card("CBLACK", "950")}),
+            Words16(Sky(n, 8, 900, 400, 2000))),
+       {0x1302CDF3D2B440EC, 0x5DE52371231D509C, 0x91EECB4E6CF92AC3, 0x1302CDF3D2B440EC, 0xF0F77F10741FAE9D,
+        0xD0BB0C34C640D249}},
+      {"16 bits, FITSPLUG",
+       File(With(ImageCards(16, w, h), {Card("FITSPLUG", "T")}), Words16(Sky(n, 9, 0, 700, 0))),
+       {0x5F78B7E6182038A9, 0xA41D5BDFDA77A792, 0xB8610D94EB727E9D, 0x5F78B7E6182038A9, 0x1D901F30FE805972,
+        0x0EE2B43DEB85F696}},
+      {"16 bits, all zero",
+       File(ImageCards(16, w, h), std::string(n * 2, '\0')),
+       {0x7F540D2A4D8E3D85, 0x81D23FD7003C2305, 0x7F540D2A4D8E3D85, 0x7F540D2A4D8E3D85, 0xA8955B51007BEDD5,
+        0xA8C7F832281A39C5}},
+      {"16 bits, data unit cut short",
+       fitstest::Header(ImageCards(16, w, h)) + Words16(Sky(n / 3, 10, 500, 100, 0)),
+       {0x2D4B36778484558D, 0xD46ACA7D598F88EC, 0x9901DFE8A8D08ED2, 0x2D4B36778484558D, 0x154F8DC62E277D91,
+        0x91F8F628BD1AB33C}},
+      {"32 bits unsigned",
+       File(ImageCards(32, w, h), Words32(Sky(n, 11, 1000000, 2000000000, 4294967295))),
+       {0x5335B329594F835F, 0xEB712A57211D3ABA, 0xBA9678F9FAFDACB1, 0x5335B329594F835F, 0xA36A824947A4031F,
+        0xBBA1A89A34E535F5}},
+      {"32 bits, BZERO",
+       File(With(ImageCards(32, w, h), {Card("BZERO", "2147483648")}),
+            Words32(Sky(n, 12, -2000000, 4000000, 0x80000000))),
+       {0x1C37B3BED303A1A5, 0xEAE7D18B541CB6E2, 0x6D940CD362C03895, 0x1C37B3BED303A1A5, 0xA3BB2BC2124E2A6C,
+        0x7F68848D896A361B}},
+      {"32 bits, scaled",
+       File(With(ImageCards(32, w, h), {Card("BSCALE", "0.001"), Card("BZERO", "-5")}),
+            Words32(Sky(n, 13, 0, 900000, 7))),
+       {0x1C180C291322D481, 0xF02A0D4796C49E7B, 0x9DB10D9E9BA26190, 0x1C180C291322D481, 0x1CCE4FEE21C96242,
+        0x5799BB3A6088C4AA}},
+      {"32 bits float",
+       File(ImageCards(-32, w, h), Floats(n, 14, false)),
+       {0x9BBA8E4E1EEB4E09, 0xC17C06A3D91ECD4E, 0x6AB305DF1AA6D7B6, 0x9BBA8E4E1EEB4E09, 0xC1A42B33EF41C88B,
+        0x278D83986B5B9207}},
+      {"32 bits float, blanks",
+       File(ImageCards(-32, w, h), Floats(n, 15, true)),
+       {0xD80A6A1337D44573, 0xF035AB9305229F0E, 0x12DD44703B28CBC5, 0xD80A6A1337D44573, 0x05DE76E213E8C23C,
+        0x3C3395AF478546EA}},
+      {"32 bits float, scaled",
+       File(With(ImageCards(-32, w, h), {Card("BSCALE", "3"), Card("BZERO", "1")}), Floats(n, 16, false)),
+       {0x1EF1C16A2BEDB965, 0x8AE0F71B8AA04857, 0x2AA9EF240FFD8C25, 0x1EF1C16A2BEDB965, 0x9534066C420732E0,
+        0x948ABCC783A619C7}},
+      {"colour 8 bits",
+       File(ImageCards(8, w, h, 3), Bytes8(Sky(3 * n, 17, 0, 256, 255))),
+       {0x5C0356C749949EF1, 0x3F1D5DF08C987D78, 0x120D4DFA86A8C8C1, 0x5C0356C749949EF1, 0xB25BFB76A440817C,
+        0x9016B196E349A31A}},
+      {"colour 16 bits",
+       File(ImageCards(16, w, h, 3), Words16(Sky(3 * n, 18, 100, 5000, 65000))),
+       {0xE72E4F34D52A4F04, 0xF098EBB3EA98B7A6, 0xEB0B3259EA17794D, 0xE72E4F34D52A4F04, 0x8D7CAE243754303C,
+        0xAC2A9A452B7B8463}},
+      {"colour float",
+       File(ImageCards(-32, w, h, 3), Floats(3 * n, 19, true)),
+       {0x70DD8705DB6876CB, 0xE0FA340DAB1C91CE, 0x65B800FB67A3858D, 0x70DD8705DB6876CB, 0x0D2412F7963EE3DA,
+        0x452BBFA47B593CD9}},
+      {"one pixel",
+       File(ImageCards(16, 1, 1), Words16({1234})),
+       {0x37A46630C59A87A6, 0xA55E8E7A8D758DA6, 0xA8C7F832281A39C5, 0x37A46630C59A87A6, 0x4D25767F9DCE13F5,
+        0xDC3C291E853BE2A5}},
+      {"one column",
+       File(ImageCards(16, 1, 300), Words16(Sky(300, 20, 40, 60, 50000))),
+       {0x790D639D3CBED8C6, 0x71EADDC314AA2338, 0xF552F4A94189F0F8, 0x790D639D3CBED8C6, 0xA3FBA748634F0F77,
+        0x875E5DF7BC6F858E}},
+  };
+  for (const GeneratedRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectDigests(fitstest::TempFits("digest.fits", row.file), row.file, row.expected);
+  }
+}
+
+}  // namespace
