@@ -1,14 +1,42 @@
-// Decoding speed of the viewer's reader on a 2048 x 2048 image.
+// Speed of the viewer's reader and display mapping on star fields: a sky
+// near 1000 with noise and a few bright stars, as cameras write them.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
 #include "display_mapping.h"
 #include "fits_builder.h"
 #include "header_parser.h"
+#include "load_request.h"
 #include "pixel_decoder.h"
 
 namespace {
+
+// Sky values of a star field, the same on every run.
+uint32_t SkyValue(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  uint32_t v = 1000 + (state >> 24) % 64;
+  if ((state & 0x3FF) == 1) v += 20000;
+  return v;
+}
+
+std::string SkyData(int bitpix, uint32_t samples) {
+  std::string data;
+  uint32_t state = 1;
+  for (uint32_t i = 0; i < samples; ++i) {
+    const uint32_t v = SkyValue(state);
+    if (bitpix == -32) {
+      const float f = static_cast<float>(v);
+      uint32_t bits;
+      memcpy(&bits, &f, 4);
+      fitstest::PutBigEndian(data, bits, 4);
+    } else {
+      fitstest::PutBigEndian(data, bitpix == 8 ? v & 0xFF : v, bitpix < 0 ? 4 : bitpix / 8);
+    }
+  }
+  return data;
+}
 
 void DecodeImage(benchmark::State& state) {
   const int bitpix = static_cast<int>(state.range(0));
@@ -19,8 +47,7 @@ void DecodeImage(benchmark::State& state) {
   f.bytepix = f.realbytepix = static_cast<int16_t>(f.bitpix / 8);
   f.imageSzH = f.imageSzV = side;
   f.imageSz = static_cast<int32_t>(side * side);
-  std::vector<uint8_t> raw(size_t{side} * side * f.realbytepix);
-  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i * 7);
+  const std::string raw = SkyData(bitpix, side * side);
   TheFormat = f;
   gDataSize = static_cast<uint32_t>(raw.size());
   gPixelBuffer = new uint8_t[raw.size()];
@@ -34,6 +61,25 @@ void DecodeImage(benchmark::State& state) {
   FreePixelBuffers();
 }
 BENCHMARK(DecodeImage)->Arg(8)->Arg(16)->Arg(-32)->Unit(benchmark::kMillisecond);
+
+// A whole load request of a 4096 x 4096 16-bit file: read, parse, decode.
+void LoadRequest(benchmark::State& state) {
+  const uint32_t side = 4096;
+  const std::string path = "/tmp/kelvra-bench-4096.fits";
+  fitstest::WriteFile(path, fitstest::File(fitstest::ImageCards(16, side, side), SkyData(16, side * side)));
+  std::vector<uint8_t> payload(kPayloadMinLength, 0);
+  memcpy(payload.data() + kPayloadNameOffset, path.c_str(), path.size() + 1);
+  for (auto _ : state) {
+    int replaced = 0;
+    TakeLoadRequest(payload.data(), kPayloadMinLength, &replaced);
+    if (!replaced) state.SkipWithError("load refused");
+    benchmark::DoNotOptimize(sumPV);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{side} * side);
+  FreeLoadedImage();
+  remove(path.c_str());
+}
+BENCHMARK(LoadRequest)->Unit(benchmark::kMillisecond);
 
 // One rebuild of the display bitmap: every sample through the transfer.
 void MapImage(benchmark::State& state) {

@@ -7,21 +7,20 @@
 
 double minP = 0, maxP = 0, sumPV = 0, avgPV = 0;
 
+// The readers decode in blocks. Each block's values are computed first,
+// with no branch per sample; the block's largest value then tells whether
+// the guard could catch any of its samples. Only such a block is walked
+// sample by sample with the guard, exactly as the rule reads; every other
+// block gives the same values and statistics without it.
 namespace {
+
+constexpr uint32_t kBlock = 4096;
 
 // Blank pixels of real images (NaN, infinities) show as 0, as an empty sky
 // would, instead of poisoning the statistics.
 inline double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
-inline void Count(double v) {
-  if (v > maxP) maxP = v;
-  if (v < minP) minP = v;
-  sumPV += v;
-}
-
-uint32_t SampleCount() {
-  return uint32_t{TheFormat.planes} * TheFormat.imageSzV * TheFormat.imageSzH;
-}
+uint32_t SampleCount() { return uint32_t{TheFormat.planes} * TheFormat.imageSzV * TheFormat.imageSzH; }
 
 void StartStatistics(double min, double max) {
   minP = min;
@@ -30,39 +29,125 @@ void StartStatistics(double min, double max) {
   avgPV = 0;
 }
 
+inline uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// Sums whose every partial sum is an integer below 2^53 are exact in
+// doubles, so they equal the integer sum in any order. `IntegerSum` keeps
+// such a sum in 64 bits while a bound on it allows, and hands over to the
+// double sum in file order (from the exact value reached) once it does not.
+class RunningSum {
+ public:
+  explicit RunningSum(bool integral) : integral_(integral) {}
+  // Adds n values no larger in magnitude than `largest`.
+  void Add(const double* v, uint32_t n, double largest) {
+    if (integral_ && bound_ + largest * n < 9007199254740992.0) {
+      bound_ += largest * n;
+      int64_t s = 0;
+      for (uint32_t i = 0; i < n; ++i) s += static_cast<int64_t>(v[i]);
+      integer_ += s;
+      return;
+    }
+    if (integral_) {
+      integral_ = false;
+      sumPV = static_cast<double>(integer_);
+    }
+    for (uint32_t i = 0; i < n; ++i) sumPV += v[i];
+  }
+  void Finish() {
+    if (integral_) sumPV = static_cast<double>(integer_);
+  }
+
+ private:
+  bool integral_;
+  double bound_ = 0;
+  int64_t integer_ = 0;
+};
+
+inline bool Integral(double x) { return std::floor(x) == x && std::fabs(x) < 9007199254740992.0; }
+
+// Minimum and maximum of a block without the guard, in file order, so that
+// of equal values (0 and -0) the same one is kept.
+void CountExtremes(const double* v, uint32_t n) {
+  double lo = minP, hi = maxP;
+  for (uint32_t i = 0; i < n; ++i) {
+    hi = v[i] > hi ? v[i] : hi;
+    lo = v[i] < lo ? v[i] : lo;
+  }
+  minP = lo;
+  maxP = hi;
+}
+
+inline double Largest(const double* v, uint32_t n) {
+  double m = -HUGE_VAL;
+  for (uint32_t i = 0; i < n; ++i) m = v[i] > m ? v[i] : m;
+  return m;
+}
+
+inline double LargestMagnitude(const double* v, uint32_t n) {
+  double m = 0;
+  for (uint32_t i = 0; i < n; ++i) m = std::fabs(v[i]) > m ? std::fabs(v[i]) : m;
+  return m;
+}
+
 }  // namespace
 
 void ReadSomeData8(int32_t, uint8_t* raw) {
   StartStatistics(255, 0);
-  uint32_t n = SampleCount();
+  const uint32_t n = SampleCount();
+  uint8_t lo = 255, hi = 0;
+  uint64_t sum = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    double v = raw[i];
-    gDoubleBuffer[i] = v;
-    Count(v);
+    const uint8_t b = raw[i];
+    gDoubleBuffer[i] = b;
+    lo = b < lo ? b : lo;
+    hi = b > hi ? b : hi;
+    sum += b;
   }
+  minP = lo;
+  maxP = hi;
+  sumPV = static_cast<double>(sum);  // below 2^36: exact, as the sum in file order
 }
 
-void ReadSomeData(int32_t length, uint8_t* raw) {
+void ReadSomeData(int32_t, uint8_t* raw) {
   StartStatistics(4294967295.0, -4294967295.0);
   if (TheFormat.bscale == 0) TheFormat.bscale = 1;
-  for (int32_t i = 0; i + 1 < length; i += 2) {
-    uint8_t high = raw[i];
-    raw[i] = raw[i + 1];
-    raw[i + 1] = high;
-  }
   const double bscale = TheFormat.bscale, bzero = TheFormat.bzero;
-  const bool isSigned = bzero != 0;
-  uint32_t n = SampleCount();
-  for (uint32_t i = 0; i < n; ++i) {
-    uint16_t word;
-    memcpy(&word, raw + 2 * i, 2);
-    int32_t sample = isSigned && word >= 0x8000 ? int32_t{word} - 0x10000 : int32_t{word};
-    double v = Finite(sample * bscale + bzero);
+  // With BZERO the 16 bits are signed: flipping the top bit and taking
+  // 0x8000 off reads them so without a branch.
+  const int32_t flip = bzero != 0 ? 0x8000 : 0;
+  RunningSum sum(Integral(bscale) && Integral(bzero));
+  const uint32_t n = SampleCount();
+  double* out = gDoubleBuffer;
+  for (uint32_t start = 0; start < n; start += kBlock) {
+    const uint32_t count = n - start < kBlock ? n - start : kBlock;
+    const uint8_t* in = raw + 2 * size_t{start};
+    for (uint32_t i = 0; i < count; ++i) {
+      const int32_t sample = (int32_t{BigEndian16(in + 2 * i)} ^ flip) - flip;
+      out[start + i] = Finite(sample * bscale + bzero);
+    }
+    double* v = out + start;
     // The very first sample has no maximum to compare with and is kept.
-    if (i > 0 && v > maxP + 32767) v = 0;
-    gDoubleBuffer[i] = v;
-    Count(v);
+    const uint32_t first = start == 0 && count > 0 ? 1 : 0;
+    if (first) {
+      if (v[0] > maxP) maxP = v[0];
+      if (v[0] < minP) minP = v[0];
+    }
+    // The threshold maxP + 32767 only grows within the block.
+    if (!(Largest(v + first, count - first) <= maxP + 32767)) {
+      for (uint32_t i = first; i < count; ++i) {
+        if (v[i] > maxP + 32767) v[i] = 0;
+        if (v[i] > maxP) maxP = v[i];
+        if (v[i] < minP) minP = v[i];
+      }
+    } else {
+      CountExtremes(v + first, count - first);
+    }
+    sum.Add(v, count, 65535 * std::fabs(bscale) + std::fabs(bzero));
   }
+  sum.Finish();
 }
 
 void ReadSomeData32(int32_t, uint8_t* raw) {
@@ -70,26 +155,41 @@ void ReadSomeData32(int32_t, uint8_t* raw) {
   if (TheFormat.bscale == 0) TheFormat.bscale = 1;
   const double bscale = TheFormat.bscale, bzero = TheFormat.bzero;
   const bool isFloat = TheFormat.isFloat, isSigned = bzero != 0;
-  uint32_t n = SampleCount();
-  for (uint32_t i = 0; i < n; ++i) {
-    uint8_t* p = raw + 4 * i;
-    uint32_t word = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-    memcpy(p, &word, 4);
-    double raw_value;
-    if (isFloat) {
-      float f;
-      memcpy(&f, &word, 4);
-      raw_value = f;
-    } else if (isSigned) {
-      raw_value = word >= 0x80000000u ? static_cast<double>(word) - 4294967296.0 : word;
-    } else {
-      raw_value = word;
+  RunningSum sum(!isFloat && Integral(bscale) && Integral(bzero));
+  const uint32_t n = SampleCount();
+  for (uint32_t start = 0; start < n; start += kBlock) {
+    const uint32_t count = n - start < kBlock ? n - start : kBlock;
+    const uint8_t* in = raw + 4 * size_t{start};
+    double* v = gDoubleBuffer + start;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t word = BigEndian32(in + 4 * i);
+      double rawValue;
+      if (isFloat) {
+        float f;
+        memcpy(&f, &word, 4);
+        rawValue = f;
+      } else {
+        rawValue = isSigned ? static_cast<double>(static_cast<int32_t>(word)) : static_cast<double>(word);
+      }
+      v[i] = Finite(rawValue * bscale + bzero);
     }
-    double v = Finite(raw_value * bscale + bzero);
-    if (maxP >= 0 && !(v + maxP < 4294967295.0)) v = 0;
-    gDoubleBuffer[i] = v;
-    Count(v);
+    // While no sample is caught the maximum stays at most the larger of the
+    // one before the block and the block's largest value; if even that sum
+    // stays below the limit, no sample of the block can be caught.
+    const double largest = Largest(v, count);
+    const double reachable = largest > maxP ? largest : maxP;
+    if (!(largest + reachable < 4294967295.0)) {
+      for (uint32_t i = 0; i < count; ++i) {
+        if (maxP >= 0 && !(v[i] + maxP < 4294967295.0)) v[i] = 0;
+        if (v[i] > maxP) maxP = v[i];
+        if (v[i] < minP) minP = v[i];
+      }
+    } else {
+      CountExtremes(v, count);
+    }
+    sum.Add(v, count, LargestMagnitude(v, count));
   }
+  sum.Finish();
 }
 
 void DoReadContinue() {
