@@ -183,6 +183,17 @@ TEST_F(LoadRequest, ColourImageWithTooFewPlanesInTheFileIsPaddedWithZeros) {
   EXPECT_EQ(std::vector<double>(gDoubleBuffer, gDoubleBuffer + 6), (std::vector<double>{1, 2, 3, 4, 0, 0}));
 }
 
+TEST_F(LoadRequest, ImagesOfOneSizeInTurnEachShowTheirOwnValues) {
+  LoadFirstImage();
+  ASSERT_EQ(Load(TempFits("second.fits", File(ImageCards(16, 3, 2), Samples16({11, 12, 13, 14, 15, 16})))), 1);
+  EXPECT_EQ(std::vector<double>(gDoubleBuffer, gDoubleBuffer + 6), (std::vector<double>{11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(Load(TempFits("bad.fits", PadBlock(RawCard("JUNK") + EndCard()) + Samples16({1, 2, 3, 4, 5, 6}))), 1);
+  EXPECT_EQ(std::vector<double>(gDoubleBuffer, gDoubleBuffer + 6), (std::vector<double>{11, 12, 13, 14, 15, 16}));
+  ASSERT_EQ(Load(TempFits("third.fits", File(ImageCards(8, 2, 3), Samples8({7, 8, 9, 10, 11, 12})))), 1);
+  EXPECT_EQ(std::vector<double>(gDoubleBuffer, gDoubleBuffer + 6), (std::vector<double>{7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(TheFormat.realbitpix, 8);
+}
+
 TEST_F(LoadRequest, IdentifierAndEndOnlyKeepsPreviousSampleFormat) {
   LoadFirstImage();
   ASSERT_EQ(Load(TempFits("bare.fits", PadBlock(Card("SIMPLE", "T") + EndCard()) + Samples16({77}))), 1);

@@ -156,16 +156,36 @@ int ImageSizes(const FitsFormat& format, int32_t* samples, uint32_t* dataSize) {
 
 namespace {
 
-// Reserves the raw and decoded buffers of an image and copies its data unit;
-// bytes beyond the end of the file read as 0.
+// Room of the buffers in place, so that an image of the same size reuses
+// them: fresh memory costs its page faults on every load. Set by
+// DoReadStart, cleared by FreePixelBuffers.
+uint32_t pixelCapacity = 0;
+int32_t valueCapacity = 0;
+
+// Whether the buffers in place can take an image: enough room, and not
+// more than twice what it needs, so that a small image does not keep the
+// memory of a large one.
+bool BuffersFit(int32_t samples, uint32_t dataSize) {
+  return gPixelBuffer != nullptr && gDoubleBuffer != nullptr && dataSize <= pixelCapacity &&
+         pixelCapacity / 2 <= dataSize && samples <= valueCapacity && valueCapacity / 2 <= samples;
+}
+
+// Reserves the raw and decoded buffers of an image (or takes those in
+// place) and copies its data unit; bytes beyond the end of the file read
+// as 0. Called only once the header is accepted: nothing fails after it.
 int AllocatePixelBuffer(int32_t samples, uint32_t dataSize, const uint8_t* file, int32_t fileLength,
                         uint32_t dataOffset, uint8_t** pixels, double** values) {
-  *pixels = new (std::nothrow) uint8_t[dataSize > 0 ? dataSize : 1];
-  *values = new (std::nothrow) double[samples];
-  if (*pixels == nullptr || *values == nullptr) {
-    delete[] *pixels;
-    delete[] *values;
-    return 0;
+  if (BuffersFit(samples, dataSize)) {
+    *pixels = gPixelBuffer;
+    *values = gDoubleBuffer;
+  } else {
+    *pixels = new (std::nothrow) uint8_t[dataSize > 0 ? dataSize : 1];
+    *values = new (std::nothrow) double[samples];
+    if (*pixels == nullptr || *values == nullptr) {
+      delete[] *pixels;
+      delete[] *values;
+      return 0;
+    }
   }
   uint32_t available = static_cast<uint32_t>(fileLength) > dataOffset ? fileLength - dataOffset : 0;
   uint32_t copied = available < dataSize ? available : dataSize;
@@ -201,7 +221,11 @@ int DoReadStart(const uint8_t* file, uint32_t headerSize, int32_t fileLength) {
   }
   memcpy(header, file, headerSize);
 
-  FreePixelBuffers();
+  if (pixels != gPixelBuffer) {
+    FreePixelBuffers();
+    pixelCapacity = dataSize;
+    valueCapacity = format.imageSz;
+  }
   delete[] WholeHeader;
   WholeHeader = header;
   gHeadersize = headerSize;
@@ -214,6 +238,8 @@ int DoReadStart(const uint8_t* file, uint32_t headerSize, int32_t fileLength) {
 }
 
 void FreePixelBuffers() {
+  pixelCapacity = 0;
+  valueCapacity = 0;
   delete[] gPixelBuffer;
   gPixelBuffer = nullptr;
   delete[] gDoubleBuffer;
