@@ -1,0 +1,160 @@
+// The viewer's whole path for one input: up to three load requests, each a
+// payload and a file written where the payload names it, taken as the main
+// window takes them (LoadRequestValid, TakeLoadRequest), then the display
+// mapping of the image on display, the fit and the zoomed view's arithmetic
+// for a client size the input gives. Requests after the first meet the
+// state the earlier ones left, as in a running viewer.
+//
+// Built twice. The everyday target skips images beyond 2^20 samples so that
+// it runs fast; the large-image target (KELVRA_FUZZ_LARGE_IMAGES) takes every
+// geometry the reader takes, from inputs that are little more than a header
+// (the missing data unit reads as zeros), so its memory limit must hold the
+// reader's largest buffers.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display_mapping.h"
+#include "fuzz_input.h"
+#include "header_parser.h"
+#include "load_request.h"
+#include "pixel_decoder.h"
+#include "view_rules.h"
+
+namespace {
+
+// Layout of one request in the input, every field optional:
+//   u32 message code, u16 payload length, u8 name mode,
+//   u8 name length + name bytes, 16 bytes of payload head,
+//   u16 client width, u16 client height, u8 scroll code, i32 thumb,
+//   u32 file length + file bytes.
+enum NameMode { kNameWrittenFile, kNameMissingFile, kNameUnterminated, kNameModes };
+constexpr int kMaxRequests = 3;
+constexpr size_t kMaxNameLength = 160;  // the directory and name stay within the payload's field
+constexpr int kStartingZoom = 3;        // the viewer's ratio before the first fit
+
+std::string TheDirectory;  // this process's folder for the files requests name
+
+void RemoveDirectory() { rmdir(TheDirectory.c_str()); }
+
+// A file name from input bytes: no separators of this system, no NUL, and
+// a prefix so that it never reads as "." or "..". Backslashes stay: they
+// are the separators ShortName looks for.
+std::string FileName(const uint8_t* bytes, size_t length) {
+  std::string name = "in-";
+  for (size_t i = 0; i < length; ++i) name += bytes[i] == '/' || bytes[i] == 0 ? '_' : static_cast<char>(bytes[i]);
+  return name;
+}
+
+std::vector<uint8_t> Payload(size_t length, const uint8_t* head, size_t headLength, const std::string& path,
+                             int nameMode) {
+  std::vector<uint8_t> payload(length, 0);
+  for (size_t i = 0; i < headLength && i < length; ++i) payload[i] = head[i];
+  for (size_t i = 0; i < kPayloadNameLength && kPayloadNameOffset + i < length; ++i) {
+    char c = nameMode == kNameUnterminated ? 'x' : (i < path.size() ? path[i] : '\0');
+    payload[kPayloadNameOffset + i] = static_cast<uint8_t>(c);
+  }
+  return payload;
+}
+
+bool WriteFile(const std::string& path, const uint8_t* bytes, size_t length) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool written = fwrite(bytes, 1, length, file) == length;
+  return fclose(file) == 0 && written;
+}
+
+#ifndef KELVRA_FUZZ_LARGE_IMAGES
+// True when the header in these bytes asks for more samples than the
+// everyday target decodes (the state of earlier requests counts, as it does
+// for the reader).
+bool TooLargeForQuickRuns(const uint8_t* bytes, size_t length) {
+  const int32_t end = FindEndRecord(bytes, static_cast<int32_t>(length));
+  if (end < 0) return false;
+  const FitsFormat format = ParseHeader(bytes, static_cast<uint32_t>(end) + HEADERRECLENGTH, TheFormat);
+  int32_t samples = 0;
+  uint32_t dataSize = 0;
+  return ImageSizes(format, &samples, &dataSize) && samples > (1 << 20);
+}
+#endif
+
+// What a repaint does with the image on display: levels, the mapped
+// picture, the fit into the client, the zoomed size, its origin and a
+// scroll request. Traps when a result breaks its own contract.
+void ShowImage(int clientWidth, int clientHeight, int scrollCode, int thumb) {
+  const uint32_t width = TheFormat.imageSzH, height = TheFormat.imageSzV;
+  const double samples = static_cast<double>(width) * height * (TheFormat.isRGB ? 3 : 1);
+  LevelSources sources{minP, maxP, sumPV / samples, TheFormat.realbitpix, TheFormat.mWhiteLevel,
+                       TheFormat.mBlackLevel, TheFormat.fitsplugIn};
+  const Levels levels = AutomaticLevels(sources);
+  std::vector<uint8_t> pixels(size_t{width} * height * 4);
+  MapSamples(gDoubleBuffer, width, height, TheFormat.planes, Transfer(minP, levels), pixels.data());
+
+  const int zoom = FitZoom(clientWidth, clientHeight, width, height, kStartingZoom);
+  if (zoom < 1) __builtin_trap();
+  const int32_t zoomedWidth = ZoomedSize(static_cast<int32_t>(width), zoom);
+  const int32_t zoomedHeight = ZoomedSize(static_cast<int32_t>(height), zoom);
+  if (zoomedWidth < 0 || zoomedHeight < 0) __builtin_trap();
+  if (zoomedWidth <= clientWidth && CentredOrigin(clientWidth, zoomedWidth) < 0) __builtin_trap();
+  if (zoomedHeight <= clientHeight && CentredOrigin(clientHeight, zoomedHeight) < 0) __builtin_trap();
+
+  const ScrollBarState bar{0, zoomedWidth, clientWidth, 0};
+  const int position = NextScrollPosition(bar, scrollCode, thumb, ScrollLineStep(zoom));
+  if (position < bar.min || position > bar.max) __builtin_trap();
+  for (const ZoomMenuItem& item : kZoomMenu) ZoomMenuItemState(item.id, zoom, scrollCode & 1);
+}
+
+void RunRequest(FuzzInput& input) {
+  const auto code = input.Take<uint32_t>();
+  const auto payloadLength = input.Take<uint16_t>();
+  const int nameMode = input.Take<uint8_t>() % kNameModes;
+  size_t nameLength = 0;
+  const uint8_t* name = input.TakeBytes(input.Take<uint8_t>() % kMaxNameLength, &nameLength);
+  size_t headLength = 0;
+  const uint8_t* head = input.TakeBytes(kPayloadNameOffset, &headLength);
+  const int clientWidth = input.Take<uint16_t>(), clientHeight = input.Take<uint16_t>();
+  const int scrollCode = input.Take<uint8_t>() % 7;  // the six requests and one the view ignores
+  const auto thumb = input.Take<int32_t>();
+  size_t fileLength = 0;
+  const uint8_t* file = input.TakeBytes(input.Take<uint32_t>(), &fileLength);
+
+#ifndef KELVRA_FUZZ_LARGE_IMAGES
+  if (TooLargeForQuickRuns(file, fileLength)) return;
+#endif
+  const std::string path = TheDirectory + "/" + FileName(name, nameLength);
+  if (nameMode == kNameWrittenFile && !WriteFile(path, file, fileLength)) abort();
+
+  std::vector<uint8_t> payload = Payload(payloadLength, head, headLength, path, nameMode);
+  if (LoadRequestValid(code, payload.data(), payloadLength)) {
+    int replaced = 0;
+    TakeLoadRequest(payload.data(), payloadLength, &replaced);
+  }
+  if (nameMode == kNameWrittenFile) unlink(path.c_str());
+  if (gDoubleBuffer != nullptr) ShowImage(clientWidth, clientHeight, scrollCode, thumb);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kelvra-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    perror("load_request_fuzzer: cannot make a temporary folder");
+    exit(1);
+  }
+  TheDirectory = pattern;
+  atexit(RemoveDirectory);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every input starts from a viewer that has shown nothing yet.
+  FreeLoadedImage();
+  TheFormat = FitsFormat{};
+  FuzzInput input(data, size);
+  for (int i = 0; i < kMaxRequests && input.Left() > 0; ++i) RunRequest(input);
+  return 0;
+}

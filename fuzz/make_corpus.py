@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpus: small FITS files of every sample format
+the readers take (and some they refuse), each wrapped in the fields its
+target reads before the file.
+
+Usage: fuzz/make_corpus.py [OUT]   (OUT defaults to fuzz/corpus)
+
+The files are committed; run this again only after changing it. Plain
+Python: the seeds are written card by card, as the format describes them.
+"""
+import math
+import os
+import shutil
+import struct
+import sys
+
+CARD, BLOCK = 80, 2880
+REQUEST_CODE = 0xFEB11966
+PAYLOAD_LENGTH = 16 + 255
+
+
+def card(keyword, value=None):
+    text = keyword.ljust(8) if value is None else keyword.ljust(8) + "= " + str(value).rjust(20)
+    return text.ljust(CARD)[:CARD]
+
+
+def pad(data, fill):
+    return data + fill * (-len(data) % BLOCK)
+
+
+def header(cards, end=True):
+    text = card("SIMPLE", "T") + "".join(cards) + (card("END") if end else "")
+    return pad(text.encode("ascii"), b" ")
+
+
+def samples(bitpix, values):
+    code = {8: ">B", 16: ">h", 32: ">i", 64: ">q", -32: ">f", -64: ">d"}[bitpix]
+    return pad(b"".join(struct.pack(code, v) for v in values), b"\0")
+
+
+def image(bitpix, width, height, values, planes=1, extra=()):
+    cards = [card("BITPIX", bitpix), card("NAXIS", 3 if planes > 1 else 2),
+             card("NAXIS1", width), card("NAXIS2", height)]
+    if planes > 1:
+        cards.append(card("NAXIS3", planes))
+    return header(cards + list(extra)) + samples(bitpix, values)
+
+
+def ramp(count, low, high, integer=True):
+    values = [low + (high - low) * i / max(count - 1, 1) for i in range(count)]
+    return [int(v) for v in values] if integer else values
+
+
+def fits_files():
+    """Name -> bytes of every seed image."""
+    files = {
+        "uint8": image(8, 7, 5, ramp(35, 0, 255)),
+        "int16": image(16, 6, 4, ramp(24, -300, 30000)),
+        "uint16_bzero": image(16, 5, 5, ramp(25, -32768, 32767), extra=[card("BZERO", 32768)]),
+        "int16_scaled": image(16, 4, 3, ramp(12, -3000, 3000),
+                              extra=[card("BSCALE", 0.5), card("BZERO", 100.0)]),
+        "int32": image(32, 5, 3, ramp(15, 0, 2000000000)),
+        "uint32_bzero": image(32, 3, 3, ramp(9, -2**31, 2**31 - 1), extra=[card("BZERO", 2147483648)]),
+        "int64": image(64, 3, 2, ramp(6, -2**40, 2**40)),
+        "float32_blank": image(-32, 6, 3, [math.nan] * 3 + ramp(15, -1.5, 1000.0, integer=False)),
+        "float64": image(-64, 4, 2, [math.inf] + ramp(7, -1e10, 1e10, integer=False)),
+        "rgb_uint8": image(8, 4, 3, ramp(36, 0, 255), planes=3),
+        "rgb_float32": image(-32, 3, 2, ramp(18, -1.0, 1.0, integer=False), planes=3),
+        "levels_datamin_datamax": image(16, 4, 4, ramp(16, 0, 4000),
+                                        extra=[card("DATAMIN", 100), card("DATAMAX", 3000)]),
+        "levels_cblack_cwhite": image(8, 4, 4, ramp(16, 0, 255), extra=[card("CBLACK", 20), card("CWHITE", 200)]),
+        "levels_avisu": image(16, 4, 4, ramp(16, 0, 900), extra=[card("AVISUMIN", 10), card("AVISUMAX", 800)]),
+        "levels_backgrnd_range": image(16, 4, 4, ramp(16, 0, 900),
+                                       extra=[card("BACKGRND", 50), card("RANGE", 500)]),
+        "levels_fitsplug": image(32, 3, 3, ramp(9, 0, 70000), extra=[card("FITSPLUG", "T")]),
+        "short_data_unit": header([card("BITPIX", 16), card("NAXIS", 2), card("NAXIS1", 40),
+                                   card("NAXIS2", 30)]) + b"\x12\x34" * 7,
+        "no_end_record": header([card("BITPIX", 8), card("NAXIS", 2), card("NAXIS1", 2), card("NAXIS2", 2)],
+                                end=False) + b"\0" * BLOCK,
+        "not_fits": b"\x89PNG\r\n\x1a\n" + b"\0" * 200,
+        "header_without_bitpix": header([card("NAXIS", 2), card("NAXIS1", 3), card("NAXIS2", 3)]) + b"\1" * 9,
+    }
+    return files
+
+
+def large_headers():
+    """Name -> header-only files of geometries beyond the everyday targets'
+    cap: moderate ones, so that the test command runs them quickly (the
+    fuzzer takes them up to the readers' limits), one just past the limits
+    and one negative."""
+    def geometry(bitpix, width, height, planes=1):
+        cards = [card("BITPIX", bitpix), card("NAXIS", 3 if planes > 1 else 2),
+                 card("NAXIS1", width), card("NAXIS2", height)]
+        if planes > 1:
+            cards.append(card("NAXIS3", planes))
+        return header(cards)
+    return {
+        "large_uint8_4096": geometry(8, 4096, 2048),
+        "large_int16_wide": geometry(16, 1 << 18, 16),
+        "large_float32_tall": geometry(-32, 3, 1 << 20),
+        "large_rgb_1024": geometry(8, 1024, 1024, planes=3),
+        "large_beyond_limits": geometry(16, 32768, 32768),
+        "large_negative_axis": geometry(32, -5, 100),
+    }
+
+
+def request(file, name=b"C:\\Images\\seed.fits", code=REQUEST_CODE, payload=PAYLOAD_LENGTH, mode=0,
+            client=(640, 480), scroll=(1, 0)):
+    """One load request in the load_request target's layout."""
+    head = struct.pack("<I", len(file)) + b"\0" * 12
+    return (struct.pack("<IHB", code, payload, mode) + bytes([len(name)]) + name + head +
+            struct.pack("<HHBi", client[0], client[1], scroll[0], scroll[1]) +
+            struct.pack("<I", len(file)) + file)
+
+
+def thumbnail(file, box=(96, 96)):
+    """One input in the thumbnail target's layout."""
+    return struct.pack("<ii", box[0], box[1]) + file
+
+
+def write(directory, name, data):
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+    shutil.rmtree(out, ignore_errors=True)
+    files = fits_files()
+    for name, data in files.items():
+        write(os.path.join(out, "load_request"), name, request(data))
+        write(os.path.join(out, "thumbnail"), name, thumbnail(data))
+    # Paths the viewer refuses or cannot open, and a second request that
+    # meets the state of the first.
+    uint8 = files["uint8"]
+    write(os.path.join(out, "load_request"), "request_missing_file", request(uint8, mode=1))
+    write(os.path.join(out, "load_request"), "request_unterminated_name", request(uint8, mode=2))
+    write(os.path.join(out, "load_request"), "request_wrong_code", request(uint8, code=0x12345678))
+    write(os.path.join(out, "load_request"), "request_short_payload", request(uint8, payload=270))
+    write(os.path.join(out, "load_request"), "request_long_payload", request(uint8, payload=1024))
+    write(os.path.join(out, "load_request"), "request_name_without_folder", request(uint8, name=b"seed.fits"))
+    write(os.path.join(out, "load_request"), "request_then_header_without_bitpix",
+          request(files["int16"], client=(100, 50), scroll=(3, 0)) +
+          request(files["header_without_bitpix"], client=(2000, 1500), scroll=(4, 7)))
+    write(os.path.join(out, "load_request"), "request_then_not_fits",
+          request(files["rgb_uint8"]) + request(files["not_fits"]))
+    write(os.path.join(out, "thumbnail"), "box_zero", thumbnail(files["int16"], box=(0, 0)))
+    write(os.path.join(out, "thumbnail"), "box_wide", thumbnail(files["rgb_uint8"], box=(1024, 1)))
+    for name, data in large_headers().items():
+        write(os.path.join(out, "load_request_large"), name, request(data, client=(1920, 1080)))
+        write(os.path.join(out, "thumbnail_large"), name, thumbnail(data, box=(256, 256)))
+
+
+if __name__ == "__main__":
+    main()
