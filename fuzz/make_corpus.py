@@ -79,6 +79,20 @@ def fits_files():
                                 end=False) + b"\0" * BLOCK,
         "not_fits": b"\x89PNG\r\n\x1a\n" + b"\0" * 200,
         "header_without_bitpix": header([card("NAXIS", 2), card("NAXIS1", 3), card("NAXIS2", 3)]) + b"\1" * 9,
+        "int16_blank": image(16, 4, 4, [-32768] * 3 + ramp(13, 0, 500), extra=[card("BLANK", -32768)]),
+        "cube_4_planes": image(16, 3, 3, ramp(36, 0, 1000), planes=4),
+        "one_axis": header([card("BITPIX", 8), card("NAXIS", 1), card("NAXIS1", 9)]) + samples(8, ramp(9, 0, 9)),
+        "described": image(8, 3, 3, ramp(9, 0, 255), extra=[
+            card("OBJECT", "'M 42'"), card("DATE-OBS", "'2026-12-11T20:15:30.250'"), card("EXPTIME", 30.0),
+            card("INSTRUME", "'CCD'"), card("TELESCOP", "'Refractor'"), card("FILTER", "'Ha'"),
+            card("IMAGETYP", "'Light Frame'"), card("GAIN", 139), card("CCD-TEMP", -10.5),
+            card("XBINNING", 2), card("YBINNING", 2)]),
+        "date_and_time_apart": image(8, 2, 2, [1, 2, 3, 4], extra=[
+            card("DATE-OBS", "'11/12/26'"), card("TIME-OBS", "'20:15:30'"), card("EXPOSURE", 5)]),
+        "image_in_extension": header([card("BITPIX", 8), card("NAXIS", 0), card("EXTEND", "T")]) + pad(
+            (card("XTENSION", "'IMAGE   '") + card("BITPIX", -32) + card("NAXIS", 2) + card("NAXIS1", 3) +
+             card("NAXIS2", 2) + card("PCOUNT", 0) + card("GCOUNT", 1) + card("END")).encode("ascii"),
+            b" ") + samples(-32, ramp(6, -1.0, 1.0, integer=False)),
     }
     return files
 
@@ -118,6 +132,17 @@ def thumbnail(file, box=(96, 96)):
     return struct.pack("<ii", box[0], box[1]) + file
 
 
+def shell(file, long_side=256, filler=0):
+    """One input in the everyday shell_reader target's layout."""
+    return struct.pack("<HB", long_side, filler) + file
+
+
+def shell_large(file, long_side=256, filler=0x40, length=None):
+    """One input in the large shell_reader target's layout: the file is as
+    long as its header says, its data unit past the input all filler."""
+    return struct.pack("<HBQ", long_side, filler, len(file) if length is None else length) + file
+
+
 def write(directory, name, data):
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, name), "wb") as f:
@@ -131,6 +156,7 @@ def main():
     for name, data in files.items():
         write(os.path.join(out, "load_request"), name, request(data))
         write(os.path.join(out, "thumbnail"), name, thumbnail(data))
+        write(os.path.join(out, "shell_reader"), name, shell(data))
     # Paths the viewer refuses or cannot open, and a second request that
     # meets the state of the first.
     uint8 = files["uint8"]
@@ -150,6 +176,10 @@ def main():
     for name, data in large_headers().items():
         write(os.path.join(out, "load_request_large"), name, request(data, client=(1920, 1080)))
         write(os.path.join(out, "thumbnail_large"), name, thumbnail(data, box=(256, 256)))
+        write(os.path.join(out, "shell_reader_large"), name, shell_large(data, length=1 << 36))
+    write(os.path.join(out, "shell_reader"), "long_side_refused", shell(files["uint8"], long_side=9000))
+    write(os.path.join(out, "shell_reader_large"), "long_side_8192",
+          shell_large(large_headers()["large_float32_tall"], long_side=8192, length=1 << 24))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,82 @@
+// The modern shell extension's reader for one input, as its thumbnail and
+// preview handlers use it: the headers (ReadImageInfo), the properties and
+// preview lines, then a picture of a long side the input gives.
+//
+// Built twice. The everyday target reads the input as the whole file and
+// asks for pictures up to 1024 pixels. The large-image target
+// (KELVRA_FUZZ_LARGE_IMAGES) serves a file as long as the input says, the
+// bytes past the input reading as one filler byte, so that headers of any
+// geometry find their data unit whole; it asks for any long side.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "byte_source.h"
+#include "fits_image.h"
+#include "fuzz_input.h"
+#include "properties.h"
+#include "render.h"
+
+namespace {
+
+// Layout: u16 long side, u8 filler, u64 file length (large-image target
+// only), then the file's first bytes.
+class PaddedSource : public ByteSource {
+ public:
+  PaddedSource(const uint8_t* bytes, size_t length, uint64_t size, uint8_t filler)
+      : bytes_(bytes), length_(length), size_(size < length ? length : size), filler_(filler) {}
+  uint64_t Size() const override { return size_; }
+  bool Read(uint64_t offset, void* out, size_t size) override {
+    if (offset > size_ || size > size_ - offset) return false;
+    auto* to = static_cast<uint8_t*>(out);
+    const size_t inside = offset < length_ ? static_cast<size_t>(std::min<uint64_t>(length_ - offset, size)) : 0;
+    if (inside > 0) memcpy(to, bytes_ + offset, inside);
+    memset(to + inside, filler_, size - inside);
+    return true;
+  }
+
+ private:
+  const uint8_t* bytes_;
+  size_t length_;
+  uint64_t size_;
+  uint8_t filler_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput input(data, size);
+#ifdef KELVRA_FUZZ_LARGE_IMAGES
+  const uint32_t longSide = input.Take<uint16_t>();
+  const auto filler = input.Take<uint8_t>();
+  const auto fileLength = input.Take<uint64_t>();
+#else
+  const uint32_t longSide = input.Take<uint16_t>() % 1025;
+  const auto filler = input.Take<uint8_t>();
+  const uint64_t fileLength = 0;
+#endif
+  size_t length = 0;
+  const uint8_t* bytes = input.TakeBytes(input.Left(), &length);
+  PaddedSource source(bytes, length, fileLength, filler);
+
+  FitsImageInfo info;
+  std::string reason;
+  if (!ReadImageInfo(source, &info, &reason)) {
+    if (reason.empty()) __builtin_trap();  // every refusal says why
+    return 0;
+  }
+  const FitsProperties properties = PropertiesOf(info);
+  PreviewLines(info, properties);
+  Picture picture;
+  if (!RenderPicture(source, info, longSide, &picture, &reason)) {
+    if (reason.empty()) __builtin_trap();
+    return 0;
+  }
+  if (picture.width == 0 || picture.height == 0 || picture.width > longSide || picture.height > longSide ||
+      picture.bgra.size() != size_t{picture.width} * picture.height * 4) {
+    __builtin_trap();
+  }
+  return 0;
+}
