@@ -6,8 +6,10 @@
 
 namespace {
 
-// Statistics of more values than this come from an even subsample of them.
-constexpr size_t kMaxStatisticsValues = size_t(1) << 18;
+// Statistics of more values than this come from an even subsample of them:
+// enough for the median and spread to a fraction of the noise, and a cost
+// that does not grow with the picture.
+constexpr size_t kMaxStatisticsValues = size_t(1) << 15;
 // The black point lies this many standard deviations (estimated as
 // 1.4826 x MAD, which holds for Gaussian noise) below the median.
 constexpr double kShadowSigmas = 2.8;
@@ -78,5 +80,5 @@ uint8_t StretchedByte(const Stretch& stretch, float value) {
   if (stretch.flat) return 128;
   double x = (value - stretch.minimum) / (stretch.maximum - stretch.minimum);
   double y = MidtoneTransfer(stretch.midtone, (x - stretch.shadows) / (1 - stretch.shadows));
-  return static_cast<uint8_t>(std::lround(y * 255));
+  return static_cast<uint8_t>(y * 255 + 0.5);
 }

@@ -49,15 +49,15 @@ TEST(ShellStretch, StatisticsOfHandRows) {
 }
 
 TEST(ShellStretch, ManyValuesAreSubsampledEvenly) {
-  // 600000 values i % 1000: every third of them is 200 of each of 0..999.
-  std::vector<float> values(600000);
-  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1000);
+  // 3 x 32768 values i % 1024: every third of them is 32 of each of 0..1023.
+  std::vector<float> values(3 * 32768);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1024);
   PlaneStatistics s = StatisticsOf(values.data(), values.size());
-  EXPECT_EQ(s.count, 200000u);
+  EXPECT_EQ(s.count, 32768u);
   EXPECT_EQ(s.minimum, 0);
-  EXPECT_EQ(s.maximum, 999);
-  EXPECT_EQ(s.median, 499.5);
-  EXPECT_EQ(s.mad, 250);
+  EXPECT_EQ(s.maximum, 1023);
+  EXPECT_EQ(s.median, 511.5);
+  EXPECT_EQ(s.mad, 256);
 }
 
 TEST(ShellStretch, StatisticsMatchNumpyOnTheSampledValues) {

@@ -1,0 +1,107 @@
+// Speed of the shell extension's portable part on a 4096 x 4096 unsigned
+// 16-bit star field read from a file, one read call per request as a
+// stream gives it: the 256-pixel thumbnail, a preview-sized picture and the
+// properties (headers only).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "fits_builder.h"
+#include "fits_image.h"
+#include "properties.h"
+#include "render.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+
+// Sky around 1000 with noise and a few thousand stars, BZERO 32768.
+std::string StarField() {
+  std::mt19937 random(4096);
+  std::normal_distribution<float> noise(1000, 20);
+  std::vector<float> sky(size_t(kSide) * kSide);
+  for (float& value : sky) value = noise(random);
+  std::uniform_int_distribution<int> position(4, kSide - 5);
+  std::exponential_distribution<float> brightness(1.0f / 2000);
+  for (int star = 0; star < kSide * kSide / 4000; ++star) {
+    int x = position(random), y = position(random);
+    float peak = brightness(random);
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) sky[size_t(y + dy) * kSide + x + dx] += peak / (1 + dx * dx + dy * dy);
+  }
+  std::string data;
+  data.reserve(sky.size() * 2);
+  for (float value : sky) {
+    int stored = static_cast<int>(std::min(value, 65535.0f)) - 32768;
+    fitstest::PutBigEndian(data, static_cast<uint16_t>(stored), 2);
+  }
+  std::vector<std::string> cards = fitstest::ImageCards(16, kSide, kSide);
+  cards.push_back(fitstest::Card("BZERO", "32768"));
+  cards.push_back(fitstest::Card("OBJECT", "'Star field'"));
+  cards.push_back(fitstest::Card("DATE-OBS", "'2026-12-11T21:00:00'"));
+  cards.push_back(fitstest::Card("EXPTIME", "300.0"));
+  return fitstest::File(cards, data);
+}
+
+// A file read with one pread per call.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(const std::string& path) : file_(open(path.c_str(), O_RDONLY)) {}
+  ~FileSource() override { close(file_); }
+  uint64_t Size() const override { return static_cast<uint64_t>(lseek(file_, 0, SEEK_END)); }
+  bool Read(uint64_t offset, void* out, size_t size) override {
+    return pread(file_, out, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+  }
+
+ private:
+  int file_;
+};
+
+const std::string& StarFieldPath() {
+  static const std::string path = [] {
+    std::string name = "/tmp/kelvra-shell-bench-" + std::to_string(getpid()) + ".fits";
+    fitstest::WriteFile(name, StarField());
+    return name;
+  }();
+  return path;
+}
+
+void RenderStarField(benchmark::State& state) {
+  const uint32_t longSide = static_cast<uint32_t>(state.range(0));
+  FileSource source(StarFieldPath());
+  for (auto _ : state) {
+    FitsImageInfo info;
+    Picture picture;
+    std::string reason;
+    if (!ReadImageInfo(source, &info, &reason) || !RenderPicture(source, info, longSide, &picture, &reason))
+      state.SkipWithError(reason.c_str());
+    benchmark::DoNotOptimize(picture.bgra.data());
+  }
+}
+BENCHMARK(RenderStarField)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void PropertiesOfStarField(benchmark::State& state) {
+  FileSource source(StarFieldPath());
+  for (auto _ : state) {
+    FitsImageInfo info;
+    std::string reason;
+    if (!ReadImageInfo(source, &info, &reason)) state.SkipWithError(reason.c_str());
+    FitsProperties properties = PropertiesOf(info);
+    benchmark::DoNotOptimize(properties);
+  }
+}
+BENCHMARK(PropertiesOfStarField)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::remove(StarFieldPath().c_str());
+  return 0;
+}
