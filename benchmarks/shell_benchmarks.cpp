@@ -1,7 +1,8 @@
 // Speed of the shell extension's portable part on a 4096 x 4096 unsigned
 // 16-bit star field read from a file, one read call per request as a
-// stream gives it: the 256-pixel thumbnail, a preview-sized picture and the
+// stream gives it: the 256-pixel thumbnail, preview-sized pictures and the
 // properties (headers only).
+// Usage: shell_benchmarks [benchmark flags] [FITS file to use instead]
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -62,13 +63,17 @@ class FileSource : public ByteSource {
   int file_;
 };
 
+// The file measured: the one named on the command line, or a star field
+// written for the run (and removed after it).
+std::string gImagePath;
+bool gImageWritten = false;
+
 const std::string& StarFieldPath() {
-  static const std::string path = [] {
-    std::string name = "/tmp/kelvra-shell-bench-" + std::to_string(getpid()) + ".fits";
-    fitstest::WriteFile(name, StarField());
-    return name;
-  }();
-  return path;
+  if (gImagePath.empty()) {
+    gImagePath = "/tmp/kelvra-shell-bench-" + std::to_string(getpid()) + ".fits";
+    gImageWritten = fitstest::WriteFile(gImagePath, StarField());
+  }
+  return gImagePath;
 }
 
 void RenderStarField(benchmark::State& state) {
@@ -101,7 +106,8 @@ BENCHMARK(PropertiesOfStarField)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (argc > 1) gImagePath = argv[1];
   benchmark::RunSpecifiedBenchmarks();
-  std::remove(StarFieldPath().c_str());
+  if (gImageWritten) std::remove(gImagePath.c_str());
   return 0;
 }

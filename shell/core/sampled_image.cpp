@@ -6,14 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
-
-uint64_t BigEndian(const uint8_t* bytes, int count) {
-  uint64_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
-  return value;
-}
 
 // Physical values as floats: NaN for what is not finite, the largest float
 // for what is beyond it.
@@ -23,29 +18,48 @@ float Shown(double physical) {
   return static_cast<float>(std::clamp(physical, -kLargest, kLargest));
 }
 
-// The physical value of the sample at `bytes`, NaN when it is blank.
-float DecodeSample(const uint8_t* bytes, const FitsImageInfo& info) {
-  int64_t stored = 0;
-  switch (info.bitpix) {
-    case 8: stored = bytes[0]; break;
-    case 16: stored = static_cast<int16_t>(BigEndian(bytes, 2)); break;
-    case 32: stored = static_cast<int32_t>(BigEndian(bytes, 4)); break;
-    case 64: stored = static_cast<int64_t>(BigEndian(bytes, 8)); break;
-    case -32: {
-      uint32_t bits = static_cast<uint32_t>(BigEndian(bytes, 4));
-      float value;
-      std::memcpy(&value, &bits, sizeof value);
-      return Shown(info.bzero + info.bscale * value);
-    }
-    default: {
-      uint64_t bits = BigEndian(bytes, 8);
-      double value;
-      std::memcpy(&value, &bits, sizeof value);
-      return Shown(info.bzero + info.bscale * value);
-    }
+template <typename Stored>
+Stored TakeBigEndian(const uint8_t* bytes) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < sizeof(Stored); ++i) value = (value << 8) | bytes[i];
+  Stored stored;
+  if constexpr (sizeof(Stored) == 1) {
+    stored = static_cast<Stored>(value);
+  } else {
+    using Bits = std::conditional_t<sizeof(Stored) == 2, uint16_t, std::conditional_t<sizeof(Stored) == 4, uint32_t, uint64_t>>;
+    Bits bits = static_cast<Bits>(value);
+    std::memcpy(&stored, &bits, sizeof stored);
   }
-  if (info.hasBlank && stored == info.blank) return std::numeric_limits<float>::quiet_NaN();
-  return Shown(info.bzero + info.bscale * static_cast<double>(stored));
+  return stored;
+}
+
+// Decodes the samples at the given byte offsets of a row's span, one
+// instance per sample format so that the loop has no branch on it.
+template <typename Stored>
+void DecodeRow(const uint8_t* span, const std::vector<size_t>& offsets, const FitsImageInfo& info, float* out) {
+  for (size_t offset : offsets) {
+    Stored stored = TakeBigEndian<Stored>(span + offset);
+    if constexpr (std::is_integral_v<Stored>) {
+      if (info.hasBlank && static_cast<int64_t>(stored) == info.blank) {
+        *out++ = std::numeric_limits<float>::quiet_NaN();
+        continue;
+      }
+    }
+    *out++ = Shown(info.bzero + info.bscale * static_cast<double>(stored));
+  }
+}
+
+using RowDecoder = void (*)(const uint8_t*, const std::vector<size_t>&, const FitsImageInfo&, float*);
+
+RowDecoder DecoderFor(int bitpix) {
+  switch (bitpix) {
+    case 8: return DecodeRow<uint8_t>;
+    case 16: return DecodeRow<int16_t>;
+    case 32: return DecodeRow<int32_t>;
+    case 64: return DecodeRow<int64_t>;
+    case -32: return DecodeRow<float>;
+    default: return DecodeRow<double>;
+  }
 }
 
 }  // namespace
@@ -68,11 +82,11 @@ uint32_t SampledIndex(uint32_t index, uint32_t pictureExtent, uint32_t imageExte
 bool SampleImage(ByteSource& source, const FitsImageInfo& info, PictureSize size, SampledImage* out,
                  std::string* reason) {
   const uint64_t sampleBytes = std::abs(info.bitpix) / 8;
-  std::vector<uint32_t> columns(size.width);
-  for (uint32_t x = 0; x < size.width; ++x) columns[x] = SampledIndex(x, size.width, info.width);
-  const uint32_t firstColumn = columns.front();
-  const uint64_t spanBytes = (uint64_t(columns.back()) - firstColumn + 1) * sampleBytes;
-  std::vector<uint8_t> span(spanBytes);
+  const uint32_t firstColumn = SampledIndex(0, size.width, info.width);
+  std::vector<size_t> offsets(size.width);
+  for (uint32_t x = 0; x < size.width; ++x) offsets[x] = (SampledIndex(x, size.width, info.width) - firstColumn) * sampleBytes;
+  std::vector<uint8_t> span(offsets.back() + sampleBytes);
+  const RowDecoder decode = DecoderFor(info.bitpix);
 
   out->width = size.width;
   out->height = size.height;
@@ -87,7 +101,8 @@ bool SampleImage(ByteSource& source, const FitsImageInfo& info, PictureSize size
         *reason = "The image data could not be read.";
         return false;
       }
-      for (uint32_t column : columns) *value++ = DecodeSample(&span[(column - firstColumn) * sampleBytes], info);
+      decode(span.data(), offsets, info, value);
+      value += size.width;
     }
   }
   return true;

@@ -49,36 +49,24 @@ PlaneStatistics StatisticsOf(const float* values, size_t count) {
 
 Stretch AutoStretch(const PlaneStatistics& statistics) {
   Stretch stretch;
-  stretch.minimum = statistics.minimum;
-  stretch.maximum = statistics.maximum;
   double range = statistics.maximum - statistics.minimum;
   if (statistics.count == 0 || !(range > 0)) {
     stretch.flat = true;
     return stretch;
   }
+  // In units of the range above the minimum.
   double median = (statistics.median - statistics.minimum) / range;
   double spread = kMadToSigma * statistics.mad / range;
-  // Without spread (most samples equal) there is no noise floor to clip at.
-  // Kept below 1 so that a median at the maximum still leaves a range.
-  stretch.shadows = spread > 0 ? std::clamp(median - kShadowSigmas * spread, 0.0, std::min(median, 1 - 1e-6)) : 0.0;
-  double background = (median - stretch.shadows) / (1 - stretch.shadows);
+  // Without spread (most samples equal) there is no noise floor to clip at;
+  // the black point stays below 1 so that a median at the maximum still
+  // leaves a range.
+  double shadows = spread > 0 ? std::clamp(median - kShadowSigmas * spread, 0.0, std::min(median, 1 - 1e-6)) : 0.0;
+  double background = (median - shadows) / (1 - shadows);
   // The curve that takes the background to its target; kept off 0 and 1,
   // where it would show everything white or black.
   stretch.midtone =
       background > 0 ? std::clamp(MidtoneTransfer(kBackgroundTarget, background), 1e-6, 1 - 1e-6) : 0.5;
+  stretch.scale = 1 / (range * (1 - shadows));
+  stretch.offset = -(statistics.minimum / range + shadows) / (1 - shadows);
   return stretch;
-}
-
-double MidtoneTransfer(double midtone, double x) {
-  if (!(x > 0)) return 0;
-  if (x >= 1) return 1;
-  return (midtone - 1) * x / ((2 * midtone - 1) * x - midtone);
-}
-
-uint8_t StretchedByte(const Stretch& stretch, float value) {
-  if (std::isnan(value)) return 0;
-  if (stretch.flat) return 128;
-  double x = (value - stretch.minimum) / (stretch.maximum - stretch.minimum);
-  double y = MidtoneTransfer(stretch.midtone, (x - stretch.shadows) / (1 - stretch.shadows));
-  return static_cast<uint8_t>(y * 255 + 0.5);
 }
