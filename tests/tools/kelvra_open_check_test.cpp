@@ -4,6 +4,7 @@
 
 #include "fits_builder.h"
 #include "fits_check.h"
+#include "path_choice.h"
 #include "report_capture.h"
 
 using namespace fitstest;
@@ -114,6 +115,46 @@ TEST(KelvraOpenCheck, ReadsOnlyAsFarAsNeeded) {
   }
   EXPECT_EQ(CheckWhole(endAtBlockEnd).code, kOpenShown);
   EXPECT_EQ(CheckWhole(twoBlocks).code, kOpenShown);
+}
+
+// Wine gives every file a short name, so the rows without one are met only
+// on Windows volumes that keep none.
+TEST(KelvraOpenCheck, ChoosesThePathToSend) {
+  const std::string fits254 = "C:\\" + std::string(244, 'd') + "\\a.fits";
+  const std::string fits255 = fits254 + "x";
+  ASSERT_EQ(fits254.size(), 254u);
+  const std::string nonAnsi = "the name holds characters that the ANSI code page (1252) cannot write, and ";
+  const std::string tooLong = "path too long for the viewer (at most 254 characters, also in its short 8.3 form)";
+  struct Row {
+    const char* name;
+    PathForms forms;
+    bool sendable;
+    std::string ansi, reason;
+  } rows[] = {
+      {"plain path", {true, "C:\\m31.fits", false, false, "", 1252}, true, "C:\\m31.fits", ""},
+      {"plain path with a short form", {true, "C:\\long name.fits", true, true, "C:\\LONGNA~1.FIT", 1252}, true,
+       "C:\\long name.fits", ""},
+      {"254 characters", {true, fits254, false, false, "", 1252}, true, fits254, ""},
+      {"outside the code page, short form", {false, "C:\\?mega.fits", true, true, "C:\\_MEG~PT3.FIT", 1252}, true,
+       "C:\\_MEG~PT3.FIT", ""},
+      {"too long, short form fits", {true, fits255, true, true, "C:\\DDDDDD~1\\AFITSX~1.FIT", 1252}, true,
+       "C:\\DDDDDD~1\\AFITSX~1.FIT", ""},
+      {"outside the code page, no short form", {false, "C:\\?mega.fits", false, false, "", 1252}, false, "",
+       nonAnsi + "the volume gives it no short (8.3) name"},
+      {"outside the code page, also the short form", {false, "C:\\?\\?mega.fits", true, false, "C:\\?\\_MEG~PT3.FIT", 1252},
+       false, "", nonAnsi + "so does its short (8.3) form"},
+      {"255 characters, no short form", {true, fits255, false, false, "", 1252}, false, "", tooLong},
+      {"255 characters, short form as long", {true, fits255, true, true, fits255 + "~", 1252}, false, "", tooLong},
+      {"outside the code page, short form too long", {false, "C:\\?.fits", true, true, fits255, 1252}, false, "",
+       tooLong},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    PathChoice choice = ChoosePathForViewer(row.forms);
+    EXPECT_EQ(choice.sendable, row.sendable);
+    EXPECT_EQ(choice.ansi, row.ansi);
+    EXPECT_EQ(choice.reason, row.reason);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "fits_check.h"
 #include "load_request.h"
+#include "path_choice.h"
 
 namespace {
 
@@ -141,28 +142,19 @@ std::wstring ShortPath(const std::wstring& path) {
   return shortPath;
 }
 
-bool Fits(const std::string& ansi) { return ansi.size() < kPayloadNameLength; }
-
 // The path as the viewer can take it: the full path, else its short (8.3)
 // form. On failure `reason` says which rule the path breaks.
 bool PathForViewer(const std::wstring& path, std::string* ansi, std::string* reason) {
-  const bool writable = ToAnsi(path, ansi);
-  if (writable && Fits(*ansi)) return true;
+  PathForms forms;
+  forms.longWritable = ToAnsi(path, &forms.longAnsi);
   const std::wstring shortPath = ShortPath(path);
-  std::string shortAnsi;
-  const bool shortWritable = ToAnsi(shortPath, &shortAnsi);
-  if (shortWritable && Fits(shortAnsi)) {
-    *ansi = shortAnsi;
-    return true;
-  }
-  if (writable || shortWritable) {
-    *reason = "path too long for the viewer (at most 254 characters, also in its short 8.3 form)";
-  } else {
-    *reason = "the name holds characters that the ANSI code page (" + std::to_string(GetACP()) +
-              ") cannot write, and " +
-              (shortPath == path ? "the volume gives it no short (8.3) name" : "so does its short (8.3) form");
-  }
-  return false;
+  forms.hasShortForm = shortPath != path;
+  forms.shortWritable = forms.hasShortForm && ToAnsi(shortPath, &forms.shortAnsi);
+  forms.codePage = GetACP();
+  const PathChoice choice = ChoosePathForViewer(forms);
+  *ansi = choice.ansi;
+  *reason = choice.reason;
+  return choice.sendable;
 }
 
 // Checks the path and reads the start of the file as far as needed to judge
