@@ -75,7 +75,9 @@ TEST(KelvraOpenCheck, JudgesWholeFiles) {
 
 TEST(KelvraOpenCheck, FileTooLargeForTheViewer) {
   const std::string header = Header(ImageCards(8, 1, 1));
-  FitsCheck check = CheckFitsStart(reinterpret_cast<const uint8_t*>(header.data()), 2880, 0x80000000ull);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(header.data());
+  EXPECT_FALSE(NeedMoreHeader(bytes, 80, 0x80000000ull)) << "nothing more is read";
+  FitsCheck check = CheckFitsStart(bytes, 2880, 0x80000000ull);
   EXPECT_EQ(check.code, kOpenRefusedImage);
   EXPECT_EQ(check.reason, "larger than the viewer reads (2 GiB)");
 }

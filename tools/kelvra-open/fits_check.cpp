@@ -24,7 +24,7 @@ int32_t EndRecord(const uint8_t* prefix, uint32_t length, uint64_t fileLength) {
 }  // namespace
 
 bool NeedMoreHeader(const uint8_t* prefix, uint32_t length, uint64_t fileLength) {
-  if (length >= fileLength) return false;
+  if (length >= fileLength || fileLength > INT32_MAX) return false;
   if (length >= HEADERRECLENGTH && !IsFitsIdentifier(prefix, length)) return false;
   return EndRecord(prefix, length, fileLength) < 0;
 }
