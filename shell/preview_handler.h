@@ -1,0 +1,8 @@
+// FitsPreviewHandler, the object the shell's preview host creates to show a
+// .fit, .fts or .fits file in Explorer's preview pane.
+#pragma once
+#include <windows.h>
+
+// Creates a handler and returns its answer to QueryInterface for riid.
+// `out` is not null.
+HRESULT FitsPreviewHandler_CreateInstance(REFIID riid, void** out);

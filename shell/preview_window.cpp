@@ -1,0 +1,125 @@
+#include "preview_window.h"
+
+#include "module.h"
+#include "picture_bitmap.h"
+
+namespace {
+
+const wchar_t kPaneClass[] = L"KelvraShellPreviewPane";
+
+const PreviewContent& ContentOf(HWND window) {
+  return *reinterpret_cast<const PreviewContent*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+int LineHeight(HDC dc) {
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(dc, &metrics);
+  return metrics.tmHeight + metrics.tmExternalLeading;
+}
+
+PaneBox BoxIn(HDC dc, const RECT& client, const PreviewContent& content) {
+  const int textHeight = static_cast<int>(content.lines.size()) * LineHeight(dc);
+  return PictureBox(client.right, client.bottom, textHeight, content.imageWidth, content.imageHeight);
+}
+
+void DrawPane(HDC dc, const RECT& client, const PreviewContent& content) {
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  const PaneBox box = BoxIn(dc, client, content);
+  int y = kPaneMargin;
+  if (!content.picture.bgra.empty() && box.width > 0) {
+    const BITMAPINFO info = BitmapInfoOfPicture(content.picture);
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchDIBits(dc, box.left, box.top, box.width, box.height, 0, 0, static_cast<int>(content.picture.width),
+                  static_cast<int>(content.picture.height), content.picture.bgra.data(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
+    y = box.top + box.height + kTextGap;
+  }
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  const int lineHeight = LineHeight(dc);
+  for (const std::wstring& line : content.lines) {
+    RECT row = {kPaneMargin, y, client.right - kPaneMargin, y + lineHeight};
+    DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &row,
+              DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    y += lineHeight;
+  }
+}
+
+// Draws into a bitmap first so that resizing the pane does not flicker.
+void OnPaint(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  RECT client;
+  GetClientRect(window, &client);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+  if (memory != nullptr && bitmap != nullptr) {
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HGDIOBJ oldFont = SelectObject(memory, GetStockObject(DEFAULT_GUI_FONT));
+    DrawPane(memory, client, ContentOf(window));
+    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, oldFont);
+    SelectObject(memory, oldBitmap);
+  }
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  if (memory != nullptr) DeleteDC(memory);
+  EndPaint(window, &paint);
+}
+
+void OnSize(HWND window) { InvalidateRect(window, nullptr, FALSE); }
+
+LRESULT CALLBACK PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCCREATE:
+      SetWindowLongPtrW(window, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+      break;
+    case WM_ERASEBKGND:
+      return 1;  // OnPaint covers the whole pane
+    case WM_PAINT:
+      OnPaint(window);
+      return 0;
+    case WM_SIZE:
+      OnSize(window);
+      return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool RegisterPaneClass() {
+  WNDCLASSEXW paneClass = {};
+  paneClass.cbSize = sizeof paneClass;
+  if (GetClassInfoExW(ModuleInstance, kPaneClass, &paneClass)) return true;
+  paneClass.lpfnWndProc = PreviewWndProc;
+  paneClass.hInstance = ModuleInstance;
+  paneClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  paneClass.lpszClassName = kPaneClass;
+  return RegisterClassExW(&paneClass) != 0;
+}
+
+}  // namespace
+
+HWND CreatePreviewWindow(HWND parent, const RECT& rect, const PreviewContent* content) {
+  if (!RegisterPaneClass()) return nullptr;
+  return CreateWindowExW(0, kPaneClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect.left, rect.top,
+                         rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, ModuleInstance,
+                         const_cast<PreviewContent*>(content));
+}
+
+void DestroyPreviewWindow(HWND window) {
+  DestroyWindow(window);
+  // Fails, harmlessly, while another pane of this process still uses it.
+  UnregisterClassW(kPaneClass, ModuleInstance);
+}
+
+PaneBox PreviewPictureBox(HWND window, const PreviewContent& content) {
+  RECT client;
+  GetClientRect(window, &client);
+  HDC dc = GetDC(window);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  const PaneBox box = BoxIn(dc, client, content);
+  SelectObject(dc, oldFont);
+  ReleaseDC(window, dc);
+  return box;
+}

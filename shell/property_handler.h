@@ -1,0 +1,8 @@
+// FitsPropertyHandler, the read-only property store the shell creates for
+// the columns, tooltips and Details pane of a .fit, .fts or .fits file.
+#pragma once
+#include <windows.h>
+
+// Creates a handler and returns its answer to QueryInterface for riid.
+// `out` is not null.
+HRESULT FitsPropertyHandler_CreateInstance(REFIID riid, void** out);

@@ -1,0 +1,18 @@
+// The shell's values of a FITS file's properties.
+#pragma once
+#include <windows.h>
+#include <propidl.h>
+
+#include <vector>
+
+#include "properties.h"
+
+struct PropertyValue {
+  PROPERTYKEY key;
+  PROPVARIANT value;  // owned: PropVariantClear frees it
+};
+
+// The values the header gives, each once: the image's size and bit depth
+// always, the others when present. Appends to `out`; a string that cannot
+// be allocated is left out.
+void AppendPropertyValues(const FitsProperties& properties, std::vector<PropertyValue>* out);

@@ -1,0 +1,101 @@
+// Everything KelvraShell.dll puts in the registry, as data: registration
+// writes the rows forwards, unregistration removes them backwards, and the
+// tests check the registry against them. No Windows types: tested natively.
+#pragma once
+#include <string>
+
+#define KELVRA_THUMBNAIL_CLSID "{4320CC8C-818C-465E-92C0-0A0BE1282B93}"
+#define KELVRA_PROPERTY_CLSID "{0BE2D609-B242-478B-87AF-FEB3C3F2415F}"
+#define KELVRA_PREVIEW_CLSID "{5A4A3AC0-7532-4441-8EB9-6790B05BFFEC}"
+// The shell finds thumbnail providers and preview handlers below a file
+// type's shellex key under the IIDs of IThumbnailProvider and IPreviewHandler.
+#define SHELLEX_THUMBNAIL_KEY "{E357FCCD-A995-4576-B01F-234630154E96}"
+#define SHELLEX_PREVIEW_KEY "{8895b1c6-b41f-4c1c-a562-0d564250836f}"
+
+enum class RegistryRoot { ClassesRoot, LocalMachine };
+
+enum class KeyRule {
+  // Created if missing, never deleted; the row's value, if any, is written
+  // at registration and deleted at unregistration while it holds our data.
+  Kept,
+  // Deleted with everything below it before it is written, and again at
+  // unregistration.
+  Replaced,
+  // Created if missing and its value written; at unregistration the value
+  // is deleted while it still holds our data (another program may have
+  // taken the entry over since), then the key when nothing is left in it.
+  Removed,
+};
+
+struct RegistryEntry {
+  RegistryRoot root;
+  const char* key;
+  const char* valueName;  // null: the key's default value
+  const char* data;       // null: no value, only the key; %MODULE% and %SURROGATE% are replaced
+  KeyRule rule;
+};
+
+// The columns and panes the file type lists, in Explorer's "prop:" form.
+#define FITS_FULL_DETAILS                                                                                 \
+  "prop:System.PropGroup.Description;System.Title;System.Comment;"                                        \
+  "System.PropGroup.Image;System.Image.Dimensions;System.Image.HorizontalSize;System.Image.VerticalSize;" \
+  "System.Image.BitDepth;System.PropGroup.Camera;System.Photo.CameraModel;System.Photo.DateTaken;"       \
+  "System.Photo.ExposureTime;System.PropGroup.FileSystem;System.ItemNameDisplay;System.ItemType;"         \
+  "System.ItemFolderPathDisplay;System.DateCreated;System.DateModified;System.Size"
+#define FITS_PREVIEW_DETAILS                                                                             \
+  "prop:System.Title;System.Photo.DateTaken;System.Photo.ExposureTime;System.Photo.CameraModel;"         \
+  "System.Image.Dimensions;System.Image.BitDepth;System.Comment;System.DateModified;System.Size"
+#define FITS_INFO_TIP \
+  "prop:System.ItemType;System.Title;System.Photo.DateTaken;System.Photo.ExposureTime;System.Image.Dimensions;System.Size"
+
+#define KELVRA_CLASS_ENTRIES(clsid, name)                                                       \
+  {RegistryRoot::ClassesRoot, "CLSID\\" clsid, nullptr, name, KeyRule::Replaced},               \
+  {RegistryRoot::ClassesRoot, "CLSID\\" clsid "\\InprocServer32", nullptr, "%MODULE%", KeyRule::Removed}, \
+  {RegistryRoot::ClassesRoot, "CLSID\\" clsid "\\InprocServer32", "ThreadingModel", "Apartment", KeyRule::Removed}
+
+#define KELVRA_FILE_TYPE_ENTRIES(extension)                                                                        \
+  {RegistryRoot::ClassesRoot, extension, nullptr, nullptr, KeyRule::Removed},                                       \
+  {RegistryRoot::ClassesRoot, extension "\\shellex", nullptr, nullptr, KeyRule::Removed},                           \
+  {RegistryRoot::ClassesRoot, extension "\\shellex\\" SHELLEX_THUMBNAIL_KEY, nullptr, KELVRA_THUMBNAIL_CLSID,       \
+   KeyRule::Removed},                                                                                               \
+  {RegistryRoot::ClassesRoot, extension "\\shellex\\" SHELLEX_PREVIEW_KEY, nullptr, KELVRA_PREVIEW_CLSID,           \
+   KeyRule::Removed},                                                                                               \
+  {RegistryRoot::ClassesRoot, "SystemFileAssociations\\" extension, nullptr, nullptr, KeyRule::Removed},            \
+  {RegistryRoot::ClassesRoot, "SystemFileAssociations\\" extension, "FullDetails", FITS_FULL_DETAILS,               \
+   KeyRule::Removed},                                                                                               \
+  {RegistryRoot::ClassesRoot, "SystemFileAssociations\\" extension, "PreviewDetails", FITS_PREVIEW_DETAILS,         \
+   KeyRule::Removed},                                                                                               \
+  {RegistryRoot::ClassesRoot, "SystemFileAssociations\\" extension, "InfoTip", FITS_INFO_TIP, KeyRule::Removed},    \
+  {RegistryRoot::LocalMachine, PROPERTY_HANDLERS_KEY "\\" extension, nullptr, KELVRA_PROPERTY_CLSID,                \
+   KeyRule::Removed}
+
+#define PROPERTY_HANDLERS_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertyHandlers"
+#define PREVIEW_HANDLERS_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\PreviewHandlers"
+
+// Parents come before their children.
+inline constexpr RegistryEntry kRegistryEntries[] = {
+    {RegistryRoot::ClassesRoot, "CLSID", nullptr, nullptr, KeyRule::Kept},
+    KELVRA_CLASS_ENTRIES(KELVRA_THUMBNAIL_CLSID, "Kelvra FITS Thumbnail Provider"),
+    KELVRA_CLASS_ENTRIES(KELVRA_PROPERTY_CLSID, "Kelvra FITS Property Handler"),
+    KELVRA_CLASS_ENTRIES(KELVRA_PREVIEW_CLSID, "Kelvra FITS Preview Handler"),
+    // Preview handlers run in the shell's surrogate process (prevhost.exe).
+    {RegistryRoot::ClassesRoot, "CLSID\\" KELVRA_PREVIEW_CLSID, "AppID", "%SURROGATE%", KeyRule::Removed},
+    {RegistryRoot::ClassesRoot, "CLSID\\" KELVRA_PREVIEW_CLSID, "DisplayName", "Kelvra FITS Preview Handler",
+     KeyRule::Removed},
+    {RegistryRoot::ClassesRoot, "SystemFileAssociations", nullptr, nullptr, KeyRule::Kept},
+    {RegistryRoot::LocalMachine, PROPERTY_HANDLERS_KEY, nullptr, nullptr, KeyRule::Kept},
+    {RegistryRoot::LocalMachine, PREVIEW_HANDLERS_KEY, KELVRA_PREVIEW_CLSID, "Kelvra FITS Preview Handler",
+     KeyRule::Kept},
+    KELVRA_FILE_TYPE_ENTRIES(".fit"),
+    KELVRA_FILE_TYPE_ENTRIES(".fts"),
+    KELVRA_FILE_TYPE_ENTRIES(".fits"),
+};
+
+// The surrogate that hosts preview handlers of the module's bitness: the
+// native one, or on 64-bit Windows the one for 32-bit handlers.
+constexpr char kNativePreviewSurrogate[] = "{6d2b5079-2f0b-48dd-ab7f-97cec514d30b}";
+constexpr char kWow64PreviewSurrogate[] = "{534A1E02-D58F-44f0-B58B-36CBED287C7C}";
+
+// `text` with %MODULE% and %SURROGATE% replaced; the replacements are not
+// scanned again.
+std::string ExpandRegistryText(const char* text, const std::string& modulePath, const std::string& surrogate);

@@ -1,0 +1,91 @@
+// The thumbnail provider: IInitializeWithStream takes the file's stream,
+// IThumbnailProvider reads and renders it at the size asked for.
+#include "thumbnail_provider.h"
+
+#include <propsys.h>
+#include <thumbcache.h>
+
+#include <new>
+#include <string>
+
+#include "fits_image.h"
+#include "module.h"
+#include "picture_bitmap.h"
+#include "render.h"
+#include "stream_source.h"
+
+namespace {
+
+class FitsThumbnailProvider final : public IThumbnailProvider, public IInitializeWithStream {
+ public:
+  FitsThumbnailProvider() { LockModule(); }
+  ~FitsThumbnailProvider() {
+    if (stream_ != nullptr) stream_->Release();
+    UnlockModule();
+  }
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(IThumbnailProvider))) {
+      *out = static_cast<IThumbnailProvider*>(this);
+    } else if (IsEqualIID(riid, IID_IInitializeWithStream)) {
+      *out = static_cast<IInitializeWithStream*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG refs = --refs_;
+    if (refs == 0) delete this;
+    return refs;
+  }
+
+  STDMETHODIMP Initialize(IStream* stream, DWORD) override {
+    if (stream == nullptr) return E_POINTER;
+    if (stream_ != nullptr) return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
+    stream_ = stream;
+    stream_->AddRef();
+    return S_OK;
+  }
+
+  STDMETHODIMP GetThumbnail(UINT size, HBITMAP* bitmap, WTS_ALPHATYPE* alpha) override {
+    if (bitmap == nullptr || alpha == nullptr) return E_POINTER;
+    *bitmap = nullptr;
+    *alpha = WTSAT_UNKNOWN;
+    if (stream_ == nullptr) return E_UNEXPECTED;
+    if (size == 0) return E_INVALIDARG;
+    StreamByteSource source(stream_);
+    FitsImageInfo info;
+    Picture picture;
+    std::string reason;
+    try {
+      if (!ReadImageInfo(source, &info, &reason) || !RenderPicture(source, info, size, &picture, &reason)) {
+        return source.RefusalCode();
+      }
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    *bitmap = BitmapOfPicture(picture);
+    if (*bitmap == nullptr) return E_OUTOFMEMORY;
+    *alpha = WTSAT_RGB;
+    return S_OK;
+  }
+
+ private:
+  ULONG refs_ = 1;
+  IStream* stream_ = nullptr;  // set once by Initialize
+};
+
+}  // namespace
+
+HRESULT FitsThumbnailProvider_CreateInstance(REFIID riid, void** out) {
+  auto* provider = new (std::nothrow) FitsThumbnailProvider;
+  if (provider == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = provider->QueryInterface(riid, out);
+  provider->Release();
+  return hr;
+}
