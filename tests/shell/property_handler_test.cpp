@@ -1,0 +1,190 @@
+// The property handler as Explorer's property system uses it: made by
+// CLSID, initialised with a stream on an astropy-written file, asked for
+// each property the file type's lists name.
+#include <windows.h>
+#include <propsys.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "class_ids.h"
+#include "property_keys.h"
+#include "shell_windows.h"
+#include "test_images.h"
+
+using namespace shelltest;
+
+namespace {
+
+// A property's value as text: "<empty>", a number, a string, or a UTC time
+// as "yyyy-mm-dd hh:mm:ss.mmm".
+std::string Text(const PROPVARIANT& value) {
+  char text[64];
+  switch (value.vt) {
+    case VT_EMPTY:
+      return "<empty>";
+    case VT_UI4:
+      return std::to_string(value.ulVal);
+    case VT_R8:
+      snprintf(text, sizeof text, "%g", value.dblVal);
+      return text;
+    case VT_LPWSTR:
+      return Narrow(value.pwszVal);
+    case VT_FILETIME: {
+      SYSTEMTIME time;
+      if (!FileTimeToSystemTime(&value.filetime, &time)) return "<bad time>";
+      snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time.wYear, time.wMonth, time.wDay,
+               time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+      return text;
+    }
+  }
+  return "<type " + std::to_string(value.vt) + ">";
+}
+
+std::string ValueOf(IPropertyStore* store, const PROPERTYKEY& key) {
+  PROPVARIANT value;
+  const HRESULT hr = store->GetValue(key, &value);
+  if (FAILED(hr)) return "<failed " + Hresult(hr) + ">";
+  std::string text = Text(value);
+  PropVariantClear(&value);
+  return text;
+}
+
+IPropertyStore* StoreOf(const std::string& path) {
+  IPropertyStore* store = nullptr;
+  const HRESULT hr = CreateInitialized(CLSID_FitsPropertyHandler, path, &store);
+  EXPECT_EQ(Hresult(hr), Hresult(S_OK)) << path;
+  if (FAILED(hr) && store != nullptr) {
+    store->Release();
+    store = nullptr;
+  }
+  return store;
+}
+
+const struct {
+  const char* name;
+  const char* key;
+  PROPERTYKEY property;
+} kProperties[] = {
+    {"width", "System.Image.HorizontalSize", PKEY_Image_HorizontalSize},
+    {"height", "System.Image.VerticalSize", PKEY_Image_VerticalSize},
+    {"dimensions", "System.Image.Dimensions", PKEY_Image_Dimensions},
+    {"bit depth", "System.Image.BitDepth", PKEY_Image_BitDepth},
+    {"title", "System.Title", PKEY_Title},
+    {"date taken", "System.Photo.DateTaken", PKEY_Photo_DateTaken},
+    {"exposure", "System.Photo.ExposureTime", PKEY_Photo_ExposureTime},
+    {"camera", "System.Photo.CameraModel", PKEY_Photo_CameraModel},
+};
+
+// The files' keywords as write_shell_fits.py writes them, and what the
+// shell should show of them.
+TEST(PropertyHandler, ValuesOfAstropyFiles) {
+  const struct {
+    const char* file;
+    const char* values[8];  // in the order of kProperties
+  } rows[] = {
+      {"keywords_all",
+       {"8", "6", "8 x 6", "16", "M 42", "2023-01-05 21:14:03.250", "120", "ZWO ASI2600MM Pro"}},
+      {"keywords_time_obs", {"8", "6", "8 x 6", "16", "NGC 7000", "2021-06-30 23:59:59.500", "30", "<empty>"}},
+      {"keywords_old_date", {"8", "6", "8 x 6", "16", "<empty>", "1997-03-14 00:00:00.000", "<empty>", "ST-8"}},
+      {"keywords_date_only",
+       {"8", "6", "8 x 6", "16", "<empty>", "2020-02-29 00:00:00.000", "0.001", "<empty>"}},
+      {"keywords_none", {"8", "6", "8 x 6", "16", "<empty>", "<empty>", "<empty>", "<empty>"}},
+      {"rgb_uint16", {"24", "18", "24 x 18", "48", "<empty>", "<empty>", "<empty>", "<empty>"}},
+      {"float64", {"18", "27", "18 x 27", "64", "<empty>", "<empty>", "<empty>", "<empty>"}},
+      {"extension_image", {"25", "16", "25 x 16", "32", "<empty>", "<empty>", "<empty>", "<empty>"}},
+      {"spectrum_1d", {"300", "1", "300 x 1", "32", "<empty>", "<empty>", "<empty>", "<empty>"}},
+  };
+  for (const auto& row : rows) {
+    IPropertyStore* store = StoreOf(ReferencePath(std::string(row.file) + ".fits"));
+    if (store == nullptr) continue;
+    for (size_t i = 0; i < ARRAYSIZE(kProperties); ++i) {
+      SCOPED_TRACE(std::string(row.file) + " " + kProperties[i].key);
+      EXPECT_EQ(ValueOf(store, kProperties[i].property), row.values[i]);
+    }
+    store->Release();
+  }
+}
+
+// The comment sums up the other keywords astrophotographers sort by.
+TEST(PropertyHandler, CommentNamesTheOtherKeywords) {
+  IPropertyStore* store = StoreOf(ReferencePath("keywords_all.fits"));
+  ASSERT_NE(store, nullptr);
+  const std::string comment = ValueOf(store, PKEY_Comment);
+  for (const char* part : {"RC8", "Ha", "Light Frame", "100", "-10", "2x2"}) {
+    EXPECT_NE(comment.find(part), std::string::npos) << part << " not in \"" << comment << "\"";
+  }
+  store->Release();
+  store = StoreOf(ReferencePath("keywords_none.fits"));
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(ValueOf(store, PKEY_Comment), "<empty>");
+  store->Release();
+}
+
+// Every key GetAt lists has a value, and nothing can be written.
+TEST(PropertyHandler, ListsItsKeysAndIsReadOnly) {
+  IPropertyStore* store = StoreOf(ReferencePath("keywords_all.fits"));
+  ASSERT_NE(store, nullptr);
+  DWORD count = 0;
+  ASSERT_EQ(store->GetCount(&count), S_OK);
+  EXPECT_EQ(count, 9u) << "sizes, bit depth and the five keyword properties";
+  for (DWORD i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    PROPERTYKEY key;
+    ASSERT_EQ(store->GetAt(i, &key), S_OK);
+    EXPECT_NE(ValueOf(store, key), "<empty>");
+  }
+  PROPERTYKEY key;
+  EXPECT_EQ(Hresult(store->GetAt(count, &key)), Hresult(E_INVALIDARG));
+
+  PROPVARIANT title;
+  PropVariantInit(&title);
+  title.vt = VT_LPWSTR;
+  title.pwszVal = const_cast<wchar_t*>(L"Other");
+  EXPECT_EQ(Hresult(store->SetValue(PKEY_Title, title)), Hresult(STG_E_ACCESSDENIED));
+  EXPECT_EQ(Hresult(store->Commit()), Hresult(STG_E_ACCESSDENIED));
+  EXPECT_EQ(ValueOf(store, PKEY_Title), "M 42");
+  IPropertyStoreCapabilities* capabilities = nullptr;
+  ASSERT_EQ(store->QueryInterface(IID_IPropertyStoreCapabilities, reinterpret_cast<void**>(&capabilities)), S_OK);
+  EXPECT_EQ(Hresult(capabilities->IsPropertyWritable(PKEY_Title)), Hresult(S_FALSE));
+  capabilities->Release();
+  store->Release();
+}
+
+TEST(PropertyHandler, RefusesASecondInitialize) {
+  IPropertyStore* store = StoreOf(ReferencePath("keywords_all.fits"));
+  ASSERT_NE(store, nullptr);
+  IInitializeWithStream* initialize = nullptr;
+  ASSERT_EQ(store->QueryInterface(IID_IInitializeWithStream, reinterpret_cast<void**>(&initialize)), S_OK);
+  IStream* stream = OpenStream(ReferencePath("keywords_time_obs.fits"));
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(Hresult(initialize->Initialize(stream, STGM_READ)),
+            Hresult(HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED)));
+  stream->Release();
+  initialize->Release();
+  EXPECT_EQ(ValueOf(store, PKEY_Title), "M 42") << "the first file's values stay";
+  store->Release();
+}
+
+TEST(PropertyHandler, MalformedFilesFailWithoutAWindow) {
+  const std::vector<HWND> windowsBefore = ThreadWindows();
+  std::vector<std::string> paths;
+  for (const MalformedFile& file : MalformedFiles()) paths.push_back(WriteTemp(file.name, file.bytes));
+  for (const std::string& name : ReferenceCases(true)) paths.push_back(ReferencePath(name + ".fits"));
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    IPropertyStore* store = nullptr;
+    const HRESULT hr = CreateInitialized(CLSID_FitsPropertyHandler, path, &store);
+    EXPECT_TRUE(FAILED(hr)) << Hresult(hr);
+    if (store != nullptr) {
+      DWORD count = 1;
+      EXPECT_EQ(store->GetCount(&count), S_OK);
+      EXPECT_EQ(count, 0u);
+      store->Release();
+    }
+  }
+  EXPECT_EQ(ThreadWindows().size(), windowsBefore.size());
+}
+
+}  // namespace
