@@ -1,0 +1,232 @@
+// kelvra-shell-bench: times the handlers of KelvraShell.dll the way the
+// shell's processes use them, for scripts/bench, and saves what the preview
+// pane shows. The module must be registered (regsvr32). Each timing covers
+// one file from opening its stream to the result: a stream from
+// SHCreateStreamOnFileEx, the object made by CLSID, Initialize, then
+//
+//   kelvra-shell-bench thumb FILE SIDE COUNT      GetThumbnail(SIDE)
+//   kelvra-shell-bench properties FILE COUNT      GetValue of every property
+//   kelvra-shell-bench preview FILE W H COUNT     DoPreview in a W x H pane, painted
+//   kelvra-shell-bench shot FILE W H OUT.bmp      the painted W x H pane saved as a bitmap file
+//
+// The timing commands print the median of COUNT runs as name=value
+// (milliseconds) on standard output. Exit code 0 on success, 1 with a line
+// on standard error when a step failed, 2 for a wrong command line.
+#include <windows.h>
+#include <propsys.h>
+#include <shlwapi.h>
+#include <shobjidl.h>
+#include <thumbcache.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "class_ids.h"
+#include "property_keys.h"
+
+namespace {
+
+double NowMs() {
+  static const LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int Fail(const char* what) {
+  fprintf(stderr, "kelvra-shell-bench: %s\n", what);
+  return 1;
+}
+
+wchar_t Path[MAX_PATH];  // the file, set by main
+
+// The object of `clsid` initialised with a stream on Path; null on failure.
+template <typename Interface>
+Interface* Initialized(const CLSID& clsid) {
+  IStream* stream = nullptr;
+  if (FAILED(SHCreateStreamOnFileEx(Path, STGM_READ | STGM_SHARE_DENY_WRITE, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr,
+                                    &stream))) {
+    return nullptr;
+  }
+  Interface* object = nullptr;
+  IInitializeWithStream* initialize = nullptr;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, __uuidof(Interface),
+                                reinterpret_cast<void**>(&object));
+  if (SUCCEEDED(hr)) hr = object->QueryInterface(IID_IInitializeWithStream, reinterpret_cast<void**>(&initialize));
+  if (SUCCEEDED(hr)) hr = initialize->Initialize(stream, STGM_READ);
+  if (initialize != nullptr) initialize->Release();
+  stream->Release();
+  if (FAILED(hr) && object != nullptr) {
+    object->Release();
+    object = nullptr;
+  }
+  return object;
+}
+
+bool Thumbnail(int side) {
+  IThumbnailProvider* provider = Initialized<IThumbnailProvider>(CLSID_FitsThumbnailProvider);
+  if (provider == nullptr) return false;
+  HBITMAP bitmap = nullptr;
+  WTS_ALPHATYPE alpha;
+  const bool made = SUCCEEDED(provider->GetThumbnail(UINT(side), &bitmap, &alpha));
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  provider->Release();
+  return made;
+}
+
+bool Properties() {
+  IPropertyStore* store = Initialized<IPropertyStore>(CLSID_FitsPropertyHandler);
+  if (store == nullptr) return false;
+  for (const PROPERTYKEY& key : {PKEY_Image_HorizontalSize, PKEY_Image_VerticalSize, PKEY_Image_Dimensions,
+                                 PKEY_Image_BitDepth, PKEY_Title, PKEY_Comment, PKEY_Photo_CameraModel,
+                                 PKEY_Photo_ExposureTime, PKEY_Photo_DateTaken}) {
+    PROPVARIANT value;
+    store->GetValue(key, &value);
+    PropVariantClear(&value);
+  }
+  store->Release();
+  return true;
+}
+
+// A visible top-level window whose client area is width x height.
+HWND HostWindow(int width, int height) {
+  RECT frame = {0, 0, width, height};
+  AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+  return CreateWindowExA(0, "STATIC", "KelvraShell preview", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                         0, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+// Shows the preview in host and paints it; the handler is kept in `out`.
+bool Preview(HWND host, IPreviewHandler** out) {
+  *out = Initialized<IPreviewHandler>(CLSID_FitsPreviewHandler);
+  if (*out == nullptr) return false;
+  RECT client;
+  GetClientRect(host, &client);
+  if (FAILED((*out)->SetWindow(host, &client)) || FAILED((*out)->DoPreview())) return false;
+  HWND pane = GetWindow(host, GW_CHILD);
+  if (pane == nullptr) return false;
+  UpdateWindow(pane);
+  return true;
+}
+
+bool TimedPreview(HWND host) {
+  IPreviewHandler* handler = nullptr;
+  const bool shown = Preview(host, &handler);
+  if (handler != nullptr) {
+    handler->Unload();
+    handler->Release();
+  }
+  return shown;
+}
+
+template <typename Run>
+int Time(const char* name, int count, Run run) {
+  if (!run()) return Fail("the handler failed");  // also the warm-up
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    const double start = NowMs();
+    if (!run()) return Fail("the handler failed");
+    times.push_back(NowMs() - start);
+  }
+  printf("%s=%.2f\n", name, Median(times));
+  return 0;
+}
+
+bool SaveBitmap(HBITMAP bitmap, int width, int height, const char* path) {
+  BITMAPINFOHEADER header = {};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;  // bottom-up, as bitmap files are
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  const DWORD stride = (DWORD(width) * 3 + 3) & ~3u;
+  std::vector<BYTE> pixels(size_t(stride) * size_t(height));
+  HDC screen = GetDC(nullptr);
+  const int rows = GetDIBits(screen, bitmap, 0, UINT(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
+                             DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (rows != height) return false;
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = file.bfOffBits + DWORD(pixels.size());
+  FILE* out = fopen(path, "wb");
+  if (out == nullptr) return false;
+  const bool written = fwrite(&file, sizeof file, 1, out) == 1 && fwrite(&header, sizeof header, 1, out) == 1 &&
+                       fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+  return fclose(out) == 0 && written;
+}
+
+int Shot(HWND host, const char* out) {
+  IPreviewHandler* handler = nullptr;
+  if (!Preview(host, &handler)) return Fail("the handler failed");
+  HWND pane = GetWindow(host, GW_CHILD);
+  RECT client;
+  GetClientRect(pane, &client);
+  HDC dc = GetDC(pane);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(pane, dc);
+  const bool saved = SaveBitmap(bitmap, client.right, client.bottom, out);
+  DeleteObject(bitmap);
+  handler->Unload();
+  handler->Release();
+  return saved ? 0 : Fail("the picture could not be saved");
+}
+
+int Usage() {
+  fprintf(stderr,
+          "usage: kelvra-shell-bench thumb FILE SIDE COUNT | properties FILE COUNT | preview FILE W H COUNT |"
+          " shot FILE W H OUT.bmp\n");
+  return 2;
+}
+
+int Run(int argc, char** argv) {
+  const char* command = argv[1];
+  if (argc == 5 && strcmp(command, "thumb") == 0 && atoi(argv[3]) > 0 && atoi(argv[4]) > 0) {
+    const int side = atoi(argv[3]);
+    return Time("thumbnail_ms", atoi(argv[4]), [side] { return Thumbnail(side); });
+  }
+  if (argc == 4 && strcmp(command, "properties") == 0 && atoi(argv[3]) > 0) {
+    return Time("properties_ms", atoi(argv[3]), [] { return Properties(); });
+  }
+  const bool preview = argc == 6 && strcmp(command, "preview") == 0 && atoi(argv[5]) > 0;
+  const bool shot = argc == 6 && strcmp(command, "shot") == 0;
+  if ((!preview && !shot) || atoi(argv[3]) <= 0 || atoi(argv[4]) <= 0) return Usage();
+  HWND host = HostWindow(atoi(argv[3]), atoi(argv[4]));
+  if (host == nullptr) return Fail("no window");
+  const int status = shot ? Shot(host, argv[5]) : Time("preview_ms", atoi(argv[5]), [host] { return TimedPreview(host); });
+  DestroyWindow(host);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return Usage();
+  if (MultiByteToWideChar(CP_ACP, 0, argv[2], -1, Path, MAX_PATH) == 0) return Fail("path too long");
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return Fail("CoInitializeEx failed");
+  const int status = Run(argc, argv);
+  CoUninitialize();
+  fflush(stdout);
+  fflush(stderr);
+  return status;
+}
