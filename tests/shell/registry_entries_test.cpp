@@ -18,8 +18,12 @@ TEST(RegistryTable, ParentsComeBeforeTheirChildren) {
     if (slash != std::string::npos) {
       const std::string parent = key.substr(0, slash);
       bool listed = false;
-      for (const RegistryEntry& other : kRegistryEntries) listed = listed || (other.root == entry.root && parent == other.key);
-      if (listed) EXPECT_TRUE(seen.count({entry.root, parent})) << parent;
+      for (const RegistryEntry& other : kRegistryEntries) {
+        listed = listed || (other.root == entry.root && parent == other.key);
+      }
+      if (listed) {
+        EXPECT_TRUE(seen.count({entry.root, parent})) << parent;
+      }
     }
     seen.insert({entry.root, key});
   }
