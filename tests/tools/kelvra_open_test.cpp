@@ -145,6 +145,32 @@ TEST(KelvraOpen, PrintsUsageOnRequest) {
   EXPECT_EQ(FindViewer(), nullptr) << "usage starts no viewer";
 }
 
+// Started with no standard handles and no console (as Explorer starts it),
+// kelvra-open shows its line in a message box.
+TEST(KelvraOpen, ShowsTheLineInABoxWithoutAnywhereToWrite) {
+  const std::string missing = TempFolder() + "kelvra-open-boxed.fits";
+  std::wstring commandLine = Wide("\"" + OpenTool() + "\" \"" + missing + "\"");
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(Wide(OpenTool()).c_str(), &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                             nullptr, nullptr, &startup, &process));
+  HWND box = nullptr;
+  EXPECT_TRUE(WaitUntil([&] { return (box = FindWindowA("#32770", "kelvra-open")) != nullptr; }));
+  char text[512] = "";
+  if (box != nullptr) {
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+  EXPECT_EQ(std::string(text), "kelvra-open: " + missing + ": no such file");
+  DWORD exitCode = 99;
+  WaitForSingleObject(process.hProcess, 10000);
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 3u);
+  if (exitCode == STILL_ACTIVE) TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+}
+
 TEST(KelvraOpen, SaysSoWhenTheViewerCannotBeStarted) {
   const std::string lonely = TempFolder() + "kelvra-open-alone.exe";
   ASSERT_TRUE(CopyFileA(OpenTool().c_str(), lonely.c_str(), FALSE));

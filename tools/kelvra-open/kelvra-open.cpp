@@ -87,7 +87,9 @@ void Report(DWORD which, const std::string& utf8) {
     if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
     if (written) return;
   }
-  MessageBoxW(nullptr, Wide(utf8).c_str(), L"kelvra-open", MB_OK | MB_ICONEXCLAMATION);
+  std::wstring text = Wide(utf8);
+  if (!text.empty() && text.back() == L'\n') text.pop_back();  // a box needs no line end
+  MessageBoxW(nullptr, text.c_str(), L"kelvra-open", MB_OK | MB_ICONEXCLAMATION);
 }
 
 int Fail(OpenExitCode code, const std::wstring& path, const std::string& reason) {
