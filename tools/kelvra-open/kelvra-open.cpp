@@ -17,6 +17,7 @@
 #include "fits_check.h"
 #include "load_request.h"
 #include "path_choice.h"
+#include "utf8_text.h"
 
 namespace {
 
@@ -45,22 +46,6 @@ const char kUsage[] =
     "  9  the path cannot be passed to the viewer: longer than 254 characters,\n"
     "     or characters outside the ANSI code page where the volume gives the\n"
     "     file no short (8.3) name\n";
-
-std::string Utf8(const std::wstring& wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string text(n > 0 ? n : 1, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], n, nullptr, nullptr);
-  text.resize(strlen(text.c_str()));
-  return text;
-}
-
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::wstring wide(n > 0 ? n : 1, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], n);
-  wide.resize(wcslen(wide.c_str()));
-  return wide;
-}
 
 // Consoles take UTF-16; pipes and files get UTF-8.
 bool WriteText(HANDLE handle, const std::string& utf8) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "utf8_text.h"
+
 namespace {
 
 // Written by the replacement functions, read by TakeTexts; the handler runs
@@ -12,31 +14,13 @@ void Record(const std::string& caption, const std::string& text) {
   caughtTexts += (caughtTexts.empty() ? "" : "; ") + ("\"" + caption + "\": " + text);
 }
 
-std::string Utf8(const wchar_t* wide) {
-  if (wide == nullptr) return "";
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  std::string text(n > 0 ? n : 1, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, &text[0], n, nullptr, nullptr);
-  text.resize(strlen(text.c_str()));
-  return text;
-}
-
-// ANSI texts of the handler, in UTF-8 like everything this tool prints.
-std::string Utf8FromAnsi(const char* ansi) {
-  if (ansi == nullptr) return "";
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-  std::wstring wide(n > 0 ? n : 1, L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi, -1, &wide[0], n);
-  return Utf8(wide.c_str());
-}
-
 int WINAPI CaughtBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
   Record(caption != nullptr ? Utf8FromAnsi(caption) : "Error", Utf8FromAnsi(text));
   return IDOK;
 }
 
 int WINAPI CaughtBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT) {
-  Record(caption != nullptr ? Utf8(caption) : "Error", Utf8(text));
+  Record(caption != nullptr ? Utf8(caption) : "Error", text != nullptr ? Utf8(text) : "");
   return IDOK;
 }
 

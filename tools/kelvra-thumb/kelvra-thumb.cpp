@@ -19,27 +19,12 @@
 
 #include "arguments.h"
 #include "box_catcher.h"
+#include "utf8_text.h"
 
 namespace {
 
 // The shell looks thumbnail handlers up under the IID of IExtractImage.
 const wchar_t kThumbnailHandlerKey[] = L"shellex\\{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}";
-
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::wstring wide(n > 0 ? n : 1, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], n);
-  wide.resize(wcslen(wide.c_str()));
-  return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string text(n > 0 ? n : 1, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], n, nullptr, nullptr);
-  text.resize(strlen(text.c_str()));
-  return text;
-}
 
 // "<the system's words> (0x80004005)"; the number alone when it has none.
 std::string Explain(HRESULT hr) {
