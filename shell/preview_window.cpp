@@ -28,11 +28,17 @@ void DrawPane(HDC dc, const RECT& client, const PreviewContent& content) {
   int y = kPaneMargin;
   if (!content.picture.bgra.empty() && box.width > 0) {
     const BITMAPINFO info = BitmapInfoOfPicture(content.picture);
-    SetStretchBltMode(dc, HALFTONE);
-    SetBrushOrgEx(dc, 0, 0, nullptr);
-    StretchDIBits(dc, box.left, box.top, box.width, box.height, 0, 0, static_cast<int>(content.picture.width),
-                  static_cast<int>(content.picture.height), content.picture.bgra.data(), &info, DIB_RGB_COLORS,
-                  SRCCOPY);
+    const int width = static_cast<int>(content.picture.width), height = static_cast<int>(content.picture.height);
+    if (width == box.width && height == box.height) {
+      // Rendered for this box: copied as it is, much faster than a stretch.
+      SetDIBitsToDevice(dc, box.left, box.top, width, height, 0, 0, 0, height, content.picture.bgra.data(), &info,
+                        DIB_RGB_COLORS);
+    } else {
+      SetStretchBltMode(dc, HALFTONE);
+      SetBrushOrgEx(dc, 0, 0, nullptr);
+      StretchDIBits(dc, box.left, box.top, box.width, box.height, 0, 0, width, height, content.picture.bgra.data(),
+                    &info, DIB_RGB_COLORS, SRCCOPY);
+    }
     y = box.top + box.height + kTextGap;
   }
   SetBkMode(dc, TRANSPARENT);
