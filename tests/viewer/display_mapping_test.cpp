@@ -32,7 +32,8 @@ TEST(AutomaticLevels, FromTheStatisticsAndTheHeader) {
 TEST(AutomaticLevels, AllZeroImageIsNotANumberAndMapsBlack) {
   LevelSources s{0, 0, 0, 16, 0, 0, 0};
   Levels l = AutomaticLevels(s);
-  EXPECT_EQ(s.avgPV, 32767.5);
+  EXPECT_EQ(LevelMean(0, 16), 32767.5);
+  EXPECT_EQ(LevelMean(12.5, 16), 12.5);
   EXPECT_TRUE(std::isnan(l.white));
   EXPECT_EQ(Transfer(0, l)(0), 0);
   EXPECT_EQ(HalfFullScale(8), 127.5);
@@ -85,7 +86,7 @@ TEST(MapSamples, FirstRowOnTopMonochromeGrey) {
 
 TEST(MapSamples, ColourPlanesToRedGreenBlueWithOneMinimum) {
   const double values[] = {10, 20, 30};  // one pixel, three planes
-  uint8_t pixel[4] = {0, 0, 0, 0};
+  uint8_t pixel[4] = {0xEE, 0xEE, 0xEE, 0xEE};
   MapSamples(values, 1, 1, 3, Transfer(10, {30, 10}), pixel);
   EXPECT_EQ(pixel[2], 0);    // red: plane 0
   EXPECT_EQ(pixel[1], 128);  // green: plane 1

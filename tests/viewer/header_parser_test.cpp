@@ -134,10 +134,11 @@ TEST(ParseHeader, LevelKeywords) {
   }
 }
 
-TEST(ParseHeader, CountsImageRecordsWithRepeats) {
-  FitsFormat f = Parse({Card("BITPIX", "16"), Card("NAXIS", "2"), Card("NAXIS1", "4"), Card("NAXIS2", "5"),
+TEST(ParseHeader, RepeatedRecordTakesTheLastValue) {
+  FitsFormat f = Parse({Card("BITPIX", "8"), Card("NAXIS", "2"), Card("NAXIS1", "4"), Card("NAXIS2", "5"),
                         Card("BZERO", "0"), Card("BSCALE", "1"), Card("BITPIX", "16")});
-  EXPECT_EQ(f.haveImageData, 7);
+  EXPECT_EQ(f.realbitpix, 16);
+  EXPECT_EQ(f.realbytepix, 2);
   int32_t samples = 0;
   uint32_t bytes = 0;
   ASSERT_EQ(ImageSizes(f, &samples, &bytes), 1);

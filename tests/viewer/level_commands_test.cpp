@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "level_commands.h"
@@ -32,7 +33,11 @@ TEST(LevelCommands, GuardsAndSteps) {
     SCOPED_TRACE(row.name);
     LevelSteps l = row.before;
     EXPECT_EQ(ApplyLevelCommand(row.command, l, row.minP, row.maxP), row.changed);
-    if (row.white == row.white) EXPECT_NEAR(l.white, row.white, 1e-9);
+    if (std::isnan(row.white)) {
+      EXPECT_TRUE(std::isnan(l.white)) << l.white;
+    } else {
+      EXPECT_NEAR(l.white, row.white, 1e-9);
+    }
     EXPECT_NEAR(l.black, row.black, 1e-9);
   }
 }

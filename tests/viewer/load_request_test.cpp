@@ -3,6 +3,7 @@
 #include "header_parser.h"
 #include "load_helpers.h"
 #include "pixel_decoder.h"
+#include "rebuild_flags.h"
 #include "report_capture.h"
 
 using namespace fitstest;

@@ -8,8 +8,9 @@
 #include "header_parser.h"
 #include "load_request.h"
 #include "message_box_watch.h"
+#include "pipeline_win.h"
 #include "pixel_decoder.h"
-#include "viewer_windows.h"
+#include "rebuild_flags.h"
 
 using namespace fitstest;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "message_box_watch.h"
+#include "resource_ids.h"
 #include "window_test_support.h"
 
 using namespace fitstest;
@@ -64,6 +65,14 @@ class ViewerProcess : public ::testing::Test {
       process_ = {};
     }
   }
+  // Both windows paint now: a title a pending repaint would set is in place
+  // when this returns (UpdateWindow on another process's window waits).
+  void RepaintBoth() {
+    for (HWND w : {main_, header_}) {
+      InvalidateRect(w, nullptr, TRUE);
+      UpdateWindow(w);
+    }
+  }
   std::string Class(HWND w) {
     char name[64] = "";
     GetClassNameA(w, name, sizeof name);
@@ -108,11 +117,19 @@ TEST_F(ViewerProcess, ThreeWindowsAsCreated) {
 
 TEST_F(ViewerProcess, ToolStripControls) {
   struct Row { int id; const char* cls; int x, y, w, h; bool visible; } rows[] = {
-    {9, "Button", 5, 5, 60, 20, true},   {21, "Static", 65, 5, 92, 20, true}, {20, "Static", 157, 5, 92, 20, true},
-    {5, "Button", 249, 5, 60, 20, true}, {10, "Button", 5, 25, 60, 20, true}, {12, "Button", 5, 25, 60, 20, false},
-    {11, "Button", 5, 25, 60, 20, false}, {7, "Button", 65, 25, 46, 20, true}, {6, "Button", 111, 25, 46, 20, true},
-    {4, "Button", 157, 25, 46, 20, true}, {3, "Button", 203, 25, 46, 20, true}, {1, "Button", 249, 25, 60, 20, true},
-    {2, "Button", 249, 25, 60, 20, false},
+    {kAutoRange, "Button", 5, 5, 60, 20, true},
+    {kBlackField, "Static", 65, 5, 92, 20, true},
+    {kWhiteField, "Static", 157, 5, 92, 20, true},
+    {kFullRange, "Button", 249, 5, 60, 20, true},
+    {kAutoLoadButton, "Button", 5, 25, 60, 20, true},
+    {kRawLoadButton, "Button", 5, 25, 60, 20, false},
+    {kLockLoadButton, "Button", 5, 25, 60, 20, false},
+    {kBlackDown, "Button", 65, 25, 46, 20, true},
+    {kBlackUp, "Button", 111, 25, 46, 20, true},
+    {kWhiteDown, "Button", 157, 25, 46, 20, true},
+    {kWhiteUp, "Button", 203, 25, 46, 20, true},
+    {kHeaderOnButton, "Button", 249, 25, 60, 20, true},
+    {kHeaderOffButton, "Button", 249, 25, 60, 20, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.id);
@@ -208,8 +225,8 @@ TEST_F(ViewerProcess, StoredPlacementIsRestoredAtTheNextStart) {
   GetWindowRect(header_, &r);
   EXPECT_EQ(r.top, 360);
   EXPECT_EQ(r.bottom - r.top, 120);
-  EXPECT_FALSE(IsWindowVisible(GetDlgItem(main_, 1)));
-  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main_, 2)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(main_, kHeaderOnButton)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main_, kHeaderOffButton)));
 }
 
 TEST_F(ViewerProcess, LoadRequestsEndToEnd) {
@@ -222,7 +239,7 @@ TEST_F(ViewerProcess, LoadRequestsEndToEnd) {
       << WindowTitle(main_);
   EXPECT_EQ(SendLoad(header_, second, 0), 0);
   EXPECT_EQ(SendLoad(header_, second, 0xFEB11966, 270), 0);
-  Sleep(200);
+  RepaintBoth();
   EXPECT_EQ(WindowTitle(main_), "Kelvra - m31.fits - 64 X 48 : 16 BPP");
 
   {
@@ -231,7 +248,7 @@ TEST_F(ViewerProcess, LoadRequestsEndToEnd) {
     ASSERT_TRUE(box.Closed());
     EXPECT_EQ(box.Text(), "FITS Identifier not found");
   }
-  Sleep(200);
+  RepaintBoth();
   EXPECT_EQ(WindowTitle(main_), "Kelvra - m31.fits - 64 X 48 : 16 BPP");
 
   EXPECT_EQ(SendLoad(header_, second), 1);
@@ -244,7 +261,7 @@ TEST_F(ViewerProcess, HeaderWindowShowsTheRecordsLineByLine) {
   cards.push_back(Card("OBJECT", "'M1'"));
   std::string path = TempFile("lines.fits", File(cards, Samples8(std::vector<int>(16, 1))));
   ASSERT_EQ(SendLoad(header_, path), 1);
-  PostMessageA(main_, WM_COMMAND, 1, 0);  // Header On
+  PostMessageA(main_, WM_COMMAND, kHeaderOnButton, 0);
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(header_) != FALSE; }));
   SetWindowPos(header_, nullptr, 0, 320, 500, 400, SWP_NOZORDER | SWP_NOACTIVATE);  // room for every line
   RedrawWindow(header_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -265,8 +282,8 @@ TEST_F(ViewerProcess, HeaderWindowShowsTheRecordsLineByLine) {
   int bands = 0;
   WaitUntil([&] { return (bands = countBands()) == 7; }, 5000);
   EXPECT_EQ(bands, 7);
-  EXPECT_FALSE(IsWindowVisible(GetDlgItem(main_, 1)));
-  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main_, 2)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(main_, kHeaderOnButton)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main_, kHeaderOffButton)));
 }
 
 }  // namespace

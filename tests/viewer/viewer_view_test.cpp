@@ -14,7 +14,9 @@
 #include "message_box_watch.h"
 #include "header_parser.h"
 #include "load_request.h"
+#include "pipeline_win.h"
 #include "pixel_decoder.h"
+#include "resource_ids.h"
 #include "view_rules.h"
 #include "viewer_windows.h"
 #include "window_test_support.h"
@@ -223,17 +225,17 @@ TEST(ViewerView, LevelButtonsChangeThePicture) {
   UseZoomMenu('0');
   double white = ScaleBrightness;
   double step = BrightnessInc;
-  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(4, 0), reinterpret_cast<LPARAM>(bDim));  // white down
+  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(kWhiteDown, 0), reinterpret_cast<LPARAM>(bDim));
   EXPECT_DOUBLE_EQ(ScaleBrightness, white - step);
   EXPECT_DOUBLE_EQ(BrightnessInc, (ScaleBrightness - ScaleContrast) / 12) << "16-bit: a twelfth of the span";
   Pump();
   ClientPixels p = ReadClient(MainWindow);
   EXPECT_EQ(p.at(150 - 32 + 10, 150 - 24 + 2), Grey(Expected(gDoubleBuffer[2 * 64 + 10])));
 
-  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(4, BN_DOUBLECLICKED), 0);  // a notification: ignored
+  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(kWhiteDown, BN_DOUBLECLICKED), 0);  // a notification: ignored
   EXPECT_DOUBLE_EQ(ScaleBrightness, white - step);
 
-  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(5, 0), 0);  // Full Range
+  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(kFullRange, 0), 0);
   Pump();
   EXPECT_EQ(ScaleBrightness, maxP);
   EXPECT_EQ(ScaleContrast, minP);
@@ -249,7 +251,7 @@ TEST(ViewerView, LevelButtonsChangeThePicture) {
 
 TEST(ViewerView, LoadLevelsModeCycles) {
   struct Row { int command; int mode; HWND* visible; } rows[] = {
-    {10, 1, &bAutoOffL}, {11, 2, &bAutoOffR}, {12, 0, &bAutoOn},
+    {kAutoLoadButton, 1, &bAutoOffL}, {kLockLoadButton, 2, &bAutoOffR}, {kRawLoadButton, 0, &bAutoOn},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.command);
@@ -283,7 +285,7 @@ TEST(ViewerView, BlankFloatPixelsDoNotBlackenThePicture) {
 }
 
 TEST(ViewerView, MaximisingHidesTheHeader) {
-  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(1, 0), 0);  // Header On
+  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(kHeaderOnButton, 0), 0);
   EXPECT_TRUE(IsWindowVisible(HeaderWindow));
   EXPECT_EQ(HeaderOn, 1);
   ShowWindow(MainWindow, SW_MAXIMIZE);
@@ -305,22 +307,22 @@ TEST(ViewerView, SystemMenuEntriesAlwaysOnTopAndAbout) {
   EXPECT_TRUE(GetMenuState(menu, n - 4, MF_BYPOSITION) & MF_SEPARATOR);
   GetMenuStringA(menu, n - 3, text, sizeof text, MF_BYPOSITION);
   EXPECT_STREQ(text, "Always On &Top");
-  EXPECT_EQ(GetMenuItemID(menu, n - 3), 32u);
+  EXPECT_EQ(GetMenuItemID(menu, n - 3), static_cast<UINT>(kOnTopCommand));
   EXPECT_TRUE(GetMenuState(menu, n - 2, MF_BYPOSITION) & MF_SEPARATOR);
   GetMenuStringA(menu, n - 1, text, sizeof text, MF_BYPOSITION);
   EXPECT_STREQ(text, "&About Kelvra");
-  EXPECT_EQ(GetMenuItemID(menu, n - 1), 16u);
-  EXPECT_TRUE(GetMenuState(menu, 32, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_EQ(GetMenuItemID(menu, n - 1), static_cast<UINT>(kAboutCommand));
+  EXPECT_TRUE(GetMenuState(menu, kOnTopCommand, MF_BYCOMMAND) & MF_CHECKED);
 
-  SendMessageA(MainWindow, WM_SYSCOMMAND, 32, 0);
+  SendMessageA(MainWindow, WM_SYSCOMMAND, kOnTopCommand, 0);
   EXPECT_FALSE(GetWindowLongA(MainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
-  EXPECT_FALSE(GetMenuState(menu, 32, MF_BYCOMMAND) & MF_CHECKED);
-  SendMessageA(MainWindow, WM_SYSCOMMAND, 32, 0);
+  EXPECT_FALSE(GetMenuState(menu, kOnTopCommand, MF_BYCOMMAND) & MF_CHECKED);
+  SendMessageA(MainWindow, WM_SYSCOMMAND, kOnTopCommand, 0);
   EXPECT_TRUE(GetWindowLongA(MainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
-  EXPECT_TRUE(GetMenuState(menu, 32, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_TRUE(GetMenuState(menu, kOnTopCommand, MF_BYCOMMAND) & MF_CHECKED);
 
   wintest::MessageBoxWatch about("About Kelvra 0.2.5");
-  EXPECT_EQ(SendMessageA(MainWindow, WM_SYSCOMMAND, 16, 0), 0);
+  EXPECT_EQ(SendMessageA(MainWindow, WM_SYSCOMMAND, kAboutCommand, 0), 0);
   ASSERT_TRUE(about.Closed());
   const std::string tail = "\n\nA utility for previewing FITS files from Windows Explorer.";
   ASSERT_GT(about.Text().size(), tail.size());
@@ -331,7 +333,7 @@ TEST(ViewerView, HeaderWindowScrollsByLinesAndPages) {
   std::vector<std::string> cards = ImageCards(8, 2, 2);
   for (int i = 0; i < 40; ++i) cards.push_back(Card("HISTORY", "'line " + std::to_string(i) + "'"));
   Load("history.fits", File(cards, Samples8({1, 2, 3, 4})));
-  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(1, 0), 0);  // Header On
+  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(kHeaderOnButton, 0), 0);
   SetWindowPos(HeaderWindow, nullptr, 0, 0, 400, 200, SWP_NOZORDER | SWP_NOMOVE);
   Pump();
   ASSERT_TRUE(IsWindowVisible(HeaderWindow));
@@ -355,7 +357,7 @@ TEST(ViewerView, HeaderWindowScrollsByLinesAndPages) {
   SendMessageA(HeaderWindow, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(HeaderWindow));
   EXPECT_EQ(HeaderOn, 1) << "closing only hides";
-  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(2, 0), 0);  // Header Off
+  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(kHeaderOffButton, 0), 0);
   EXPECT_EQ(HeaderOn, 0);
 }
 
@@ -399,7 +401,7 @@ TEST(ViewerView, ReadoutStaysOnTheScreen) {
 
 TEST(ViewerView, HeaderDocksBelowThenAboveWhenThereIsNoRoom) {
   HeaderHeight = 100;  // earlier tests may have cut it
-  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(1, 0), 0);  // Header On
+  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(kHeaderOnButton, 0), 0);
   // At the top of the screen there is no room above: the header goes below.
   SetWindowPos(MainWindow, nullptr, 40, 0, 400, 300, SWP_NOZORDER);
   Pump();
@@ -429,7 +431,7 @@ TEST(ViewerView, HeaderDocksBelowThenAboveWhenThereIsNoRoom) {
   GetWindowRect(MainWindow, &main);
   GetWindowRect(HeaderWindow, &header);
   EXPECT_EQ(header.bottom, main.top);
-  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(2, 0), 0);  // Header Off
+  SendMessageA(MainWindow, WM_COMMAND, MAKEWPARAM(kHeaderOffButton, 0), 0);
   EXPECT_FALSE(IsWindowVisible(HeaderWindow));
   SetWindowPos(MainWindow, nullptr, 0, 0, 320, 320, SWP_NOZORDER);
   Pump();

@@ -10,13 +10,15 @@ double HalfFullScale(int realbitpix) {
   }
 }
 
-Levels AutomaticLevels(LevelSources& s) {
-  if (s.avgPV == 0) s.avgPV = HalfFullScale(s.realbitpix);
+double LevelMean(double avgPV, int realbitpix) { return avgPV == 0 ? HalfFullScale(realbitpix) : avgPV; }
+
+Levels AutomaticLevels(const LevelSources& s) {
+  const double mean = LevelMean(s.avgPV, s.realbitpix);
   Levels l;
-  l.white = s.maxP / ((s.maxP / (s.avgPV - s.minP)) * 0.15);
+  l.white = s.maxP / ((s.maxP / (mean - s.minP)) * 0.15);
   l.black = l.white / s.maxP * s.minP;
   if (s.mWhiteLevel != 0 && s.mWhiteLevel < l.white && !s.fitsplugIn) {
-    if (s.mWhiteLevel > s.avgPV) l = {s.mWhiteLevel, s.mBlackLevel};
+    if (s.mWhiteLevel > mean) l = {s.mWhiteLevel, s.mBlackLevel};
   } else {
     if (l.white > s.maxP) l = {s.maxP, s.minP};
     if (s.fitsplugIn) l = {s.maxP, s.minP};
@@ -44,6 +46,7 @@ void MapSamples(const double* values, uint32_t width, uint32_t height, int plane
         uint8_t* px = row + 4 * c;
         if (planes == 3) {
           px[channel] = v;
+          if (p == 0) px[3] = 0;
         } else {
           px[0] = px[1] = px[2] = v;
           px[3] = 0;

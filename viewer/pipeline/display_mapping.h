@@ -7,7 +7,7 @@
 // What the automatic levels are computed from.
 struct LevelSources {
   double minP, maxP;
-  double avgPV;         // mean sample value; 0 is replaced by half the full scale
+  double avgPV;         // mean sample value, as LevelMean gives it
   int realbitpix;
   double mWhiteLevel, mBlackLevel;  // header levels, 0 = none
   int fitsplugIn;
@@ -20,12 +20,14 @@ struct Levels {
 
 // Half the unsigned full scale of a sample size, the mean of an empty image.
 double HalfFullScale(int realbitpix);
+// The mean the automatic levels work from: the data's mean, or half the
+// full scale when that mean is 0.
+double LevelMean(double avgPV, int realbitpix);
 
 // Automatic levels: white so that the mean sits 15 % above the minimum, the
 // header's levels when they are narrower and above the mean, the data range
 // when the automatic white would pass the maximum or FITSPLUG asks for it.
-// `sources.avgPV` is updated when it was 0.
-Levels AutomaticLevels(LevelSources& sources);
+Levels AutomaticLevels(const LevelSources& sources);
 
 // One sample to one intensity: offset by the data minimum, gain
 // 256 / (white - black), clipped to 0..255; NaN gives 0.

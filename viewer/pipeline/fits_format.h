@@ -25,7 +25,6 @@ struct FitsFormat {
   double mWhiteLevel = 0;
   int bgr = 0;              // levels given as BACKGRND / RANGE
   int fitsplugIn = 0;
-  int haveImageData = 0;    // BITPIX, NAXIS, NAXIS1, NAXIS2, BZERO, BSCALE records seen
 };
 
 // The format of the image on display.

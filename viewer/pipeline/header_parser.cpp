@@ -5,10 +5,12 @@
 #include <cstring>
 #include <new>
 
-#include "load_request.h"
 #include "report.h"
 
 FitsFormat TheFormat;
+uint8_t* WholeHeader = nullptr;
+uint32_t gHeadersize = 0;
+int32_t headerBlocks = 0;
 uint8_t* gPixelBuffer = nullptr;
 uint32_t gDataSize = 0;
 double* gDoubleBuffer = nullptr;
@@ -99,22 +101,16 @@ FitsFormat ParseHeader(const uint8_t* header, uint32_t headerSize, const FitsFor
       f.isFloat = v < 0;
       f.realbitpix = f.bitpix;
       f.bytepix = f.realbytepix = static_cast<int16_t>(f.bitpix / 8);
-      ++f.haveImageData;
     } else if (is("NAXIS   ")) {
       f.isRGB = ParseIntegerValue(value, kValueLength) == 3;
-      ++f.haveImageData;
     } else if (is("NAXIS1  ")) {
       f.imageSzH = static_cast<uint32_t>(ParseIntegerValue(value, kValueLength));
-      ++f.haveImageData;
     } else if (is("NAXIS2  ")) {
       f.imageSzV = static_cast<uint32_t>(ParseIntegerValue(value, kValueLength));
-      ++f.haveImageData;
     } else if (is("BZERO   ")) {
       f.bzero = ParseRealValue(value, kValueLength);
-      ++f.haveImageData;
     } else if (is("BSCALE  ")) {
       f.bscale = ParseRealValue(value, kValueLength);
-      ++f.haveImageData;
     } else if (is("BACKGRND")) {
       f.mBlackLevel = ParseRealValue(value, kValueLength);
       f.bgr = 1;
@@ -244,4 +240,10 @@ void FreePixelBuffers() {
   gPixelBuffer = nullptr;
   delete[] gDoubleBuffer;
   gDoubleBuffer = nullptr;
+}
+
+void FreeParsedImage() {
+  FreePixelBuffers();
+  delete[] WholeHeader;
+  WholeHeader = nullptr;
 }

@@ -5,9 +5,13 @@
 
 #include "fits_format.h"
 
+// Written by DoReadStart (header_parser.cpp) only; FreeParsedImage frees them.
+extern uint8_t* WholeHeader;    // records up to and including END
+extern uint32_t gHeadersize;
+extern int32_t headerBlocks;    // 2880-byte blocks before the data unit
 extern uint8_t* gPixelBuffer;   // raw data unit, converted in place by the decoder
 extern uint32_t gDataSize;
-extern double* gDoubleBuffer;   // one decoded value per sample
+extern double* gDoubleBuffer;   // one decoded value per sample, filled by the decoder
 
 // 1 when the record starts with "SIMPLE  =". The value field is not looked at.
 int CheckIdentifier(const char* record, const char* indicator, const char* value);
@@ -34,3 +38,5 @@ int ImageSizes(const FitsFormat& format, int32_t* samples, uint32_t* dataSize);
 int DoReadStart(const uint8_t* file, uint32_t headerSize, int32_t fileLength);
 
 void FreePixelBuffers();
+// Frees the header and the pixel buffers of the image on display.
+void FreeParsedImage();

@@ -3,21 +3,15 @@
 #pragma once
 #include <cstddef>
 
+#include "resource_ids.h"
+
 struct LevelSteps {
   double white, black;  // ScaleBrightness, ScaleContrast
   double brightnessInc = 10.0, contrastInc = 10.0;
 };
 
-// Command ids of the level buttons.
-enum LevelCommand {
-  kWhiteUp = 3,    // bBrighten
-  kWhiteDown = 4,  // bDim
-  kFullRange = 5,  // bNormal
-  kBlackUp = 6,    // bContrastUp
-  kBlackDown = 7,  // bContrastDown
-};
-
-// Applies the command when its guard allows it; true when the levels changed.
+// Applies the command (kWhiteUp, kWhiteDown, kFullRange, kBlackUp or
+// kBlackDown) when its guard allows it; true when the levels changed.
 // Guards keep white within the data range and black between the minimum and
 // white; a NaN level fails every guard.
 bool ApplyLevelCommand(int command, LevelSteps& levels, double minP, double maxP);

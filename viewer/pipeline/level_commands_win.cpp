@@ -4,11 +4,13 @@
 #include "gdiplus_text.h"
 #include "header_parser.h"
 #include "level_commands.h"
-#include "load_request.h"
+#include "pipeline_win.h"
 #include "pixel_decoder.h"
+#include "rebuild_flags.h"
 #include "viewer_windows.h"
 
 double BrightnessInc = 10.0, ContrastInc = 10.0;
+int AutoOn = 0;
 
 namespace {
 
@@ -46,13 +48,13 @@ void OnLevelCommand(int id) {
       OnBrightnessChange();
       return;
     }
-    case 9:
+    case kAutoRange:
       OneTime = 1;
       OnBrightnessChange();
       return;
-    case 10: return SwapModeButton(bAutoOn, bAutoOffL, 1);
-    case 11: return SwapModeButton(bAutoOffL, bAutoOffR, 2);
-    case 12: return SwapModeButton(bAutoOffR, bAutoOn, 0);
+    case kAutoLoadButton: return SwapModeButton(bAutoOn, bAutoOffL, 1);
+    case kLockLoadButton: return SwapModeButton(bAutoOffL, bAutoOffR, 2);
+    case kRawLoadButton: return SwapModeButton(bAutoOffR, bAutoOn, 0);
     default: return;
   }
 }

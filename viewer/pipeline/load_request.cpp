@@ -6,6 +6,7 @@
 
 #include "header_parser.h"
 #include "pixel_decoder.h"
+#include "rebuild_flags.h"
 #include "report.h"
 
 uint8_t* CopyDataBufferH = nullptr;
@@ -14,15 +15,6 @@ char filename[kPayloadNameLength];
 char sfname[kPayloadNameLength];
 uint8_t* WholeFile = nullptr;
 int32_t fsize = 0;
-uint8_t* WholeHeader = nullptr;
-uint32_t gHeadersize = 0;
-int32_t headerBlocks = 0;
-int NewHeaderData = 0;
-int NewBitmapData = 0;
-int firstLoad = 1;
-
-// END found by DoReadPrepare, taken over once the header is accepted.
-static uint32_t pendingHeaderSize = 0;
 
 int LoadRequestValid(uintptr_t dwData, const void* data, uint32_t cbData) {
   if (dwData != kLoadRequestMagic) {
@@ -83,7 +75,7 @@ static int ReadWholeFile(const char* path) {
   return ok;
 }
 
-int DoReadPrepare() {
+int DoReadPrepare(uint32_t* headerSize) {
   if (!ReadWholeFile(filename)) {
     ReportFailure("DoReadPrepare", "file cannot be opened or read");
     return 0;
@@ -93,7 +85,7 @@ int DoReadPrepare() {
     ReportFailure("DoReadPrepare", "no END record");
     return 0;
   }
-  pendingHeaderSize = static_cast<uint32_t>(end) + HEADERRECLENGTH;
+  *headerSize = static_cast<uint32_t>(end) + HEADERRECLENGTH;
   return 1;
 }
 
@@ -112,7 +104,8 @@ int TakeLoadRequest(const void* data, uint32_t cbData, int* imageReplaced) {
 
   // The previous image, its header and its name stay unless the new file is
   // read, recognised and decodable in full.
-  if (DoReadPrepare() && DoReadStart(WholeFile, pendingHeaderSize, fsize)) {
+  uint32_t headerSize = 0;
+  if (DoReadPrepare(&headerSize) && DoReadStart(WholeFile, headerSize, fsize)) {
     DoReadContinue();
     strcpy(sfname, ShortName(filename));
     firstLoad = 1;
@@ -123,11 +116,13 @@ int TakeLoadRequest(const void* data, uint32_t cbData, int* imageReplaced) {
   return 1;
 }
 
-void FreeLoadedImage() {
-  FreePixelBuffers();
-  delete[] WholeHeader;
-  WholeHeader = nullptr;
-  FreeWholeFile();
+void FreeRequestCopy() {
   delete[] CopyDataBufferH;
   CopyDataBufferH = nullptr;
+}
+
+void FreeLoadedImage() {
+  FreeParsedImage();
+  FreeWholeFile();
+  FreeRequestCopy();
 }

@@ -10,18 +10,13 @@ constexpr uint32_t kPayloadNameOffset = 16;
 constexpr uint32_t kPayloadNameLength = 255;
 constexpr uint32_t kPayloadMinLength = kPayloadNameOffset + kPayloadNameLength;
 
+// Written by load_request.cpp only.
 extern uint8_t* CopyDataBufferH;   // private copy of the last accepted payload
 extern uint32_t fileSize;          // payload offset 0, kept but not used
 extern char filename[kPayloadNameLength];
 extern char sfname[kPayloadNameLength];  // short name for the titles
 extern uint8_t* WholeFile;         // the file, only while a request runs
 extern int32_t fsize;
-extern uint8_t* WholeHeader;       // records up to and including END
-extern uint32_t gHeadersize;
-extern int32_t headerBlocks;
-extern int NewHeaderData;
-extern int NewBitmapData;
-extern int firstLoad;
 
 // Checks the message fields; 0 refuses the request (and says why).
 int LoadRequestValid(uintptr_t dwData, const void* data, uint32_t cbData);
@@ -36,7 +31,10 @@ const char* ShortName(const char* path);
 // examined.
 int32_t FindEndRecord(const uint8_t* file, int32_t length);
 // Reads `filename` into WholeFile and locates its header. 1 when a header
-// was found; otherwise the previous image stays and 0 is returned.
-int DoReadPrepare();
+// was found, its size (up to and including END) in *headerSize; otherwise
+// the previous image stays and 0 is returned.
+int DoReadPrepare(uint32_t* headerSize);
+// Frees the payload copy once the header window has taken the new header.
+void FreeRequestCopy();
 // Releases every buffer of the loaded image.
 void FreeLoadedImage();

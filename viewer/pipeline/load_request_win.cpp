@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "load_request.h"
+#include "pipeline_win.h"
 #include "viewer_windows.h"
 
 int OnCopyDataH(const COPYDATASTRUCT* request) {

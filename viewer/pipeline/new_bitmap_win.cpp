@@ -1,19 +1,18 @@
 // Rebuilds the display bitmap from the decoded image under the current
-// levels (or new ones, by the load-levels mode).
+// levels (or new ones, by the load-levels mode). What the windows do with a
+// new bitmap (fit, title, scroll bars) is the paint path's work.
 #include <windows.h>
-
-#include <cstdio>
 
 #include "display_mapping.h"
 #include "header_parser.h"
-#include "load_request.h"
+#include "pipeline_win.h"
 #include "pixel_decoder.h"
+#include "rebuild_flags.h"
 #include "report.h"
-#include "resource_ids.h"
-#include "viewer_windows.h"
 
 double ScaleBrightness = 0, ScaleContrast = 0;
-int AutoOn = 0, OneTime = 0;
+int OneTime = 0;
+double avgPV = 0;
 HBITMAP TheBitmap = nullptr;
 BITMAP TheBitmapInfo = {};
 
@@ -23,10 +22,10 @@ void ChooseLevels() {
   if (OneTime || (AutoOn == 0 && firstLoad)) {
     OneTime = 0;
     firstLoad = 0;
+    avgPV = LevelMean(avgPV, TheFormat.realbitpix);
     LevelSources sources{minP, maxP, avgPV, TheFormat.realbitpix, TheFormat.mWhiteLevel, TheFormat.mBlackLevel,
                          TheFormat.fitsplugIn};
     Levels levels = AutomaticLevels(sources);
-    avgPV = sources.avgPV;
     ScaleBrightness = levels.white;
     ScaleContrast = levels.black;
   } else if (AutoOn == 2) {
@@ -34,29 +33,6 @@ void ChooseLevels() {
     ScaleContrast = minP;
   }
 }
-
-void FitToWindow() {
-  RECT client;
-  GetClientRect(MainWindow, &client);
-  ZoomRatio = FitZoom(client.right, client.bottom, TheFormat.imageSzH, TheFormat.imageSzV, ZoomRatio);
-  OnSize();
-  InvalidateRect(MainWindow, nullptr, TRUE);
-  ZoomOrGridChanged = 1;
-}
-
-}  // namespace
-
-void SetMainTitle() {
-  char format[100];
-  char title[150];
-  LoadStringA(TheInstance, IDS_TITLE_FORMAT, format, sizeof format);
-  // snprintf cuts a title that a long file name would make too long.
-  snprintf(title, sizeof title, format, sfname, static_cast<int>(TheFormat.imageSzH),
-           static_cast<int>(TheFormat.imageSzV), static_cast<int>(TheFormat.realbitpix));
-  SetWindowTextA(MainWindow, title);
-}
-
-namespace {
 
 HBITMAP CreateDisplayBitmap(HDC memory, void** pixels) {
   BITMAPINFO info = {};
@@ -75,14 +51,12 @@ HBITMAP CreateDisplayBitmap(HDC memory, void** pixels) {
 
 int NewBitmap() {
   if (gDoubleBuffer == nullptr) return 0;
-  avgPV = sumPV / (static_cast<double>(TheFormat.imageSzH) * TheFormat.imageSzV * (TheFormat.isRGB ? 3 : 1));
+  avgPV = sumPV / TheFormat.imageSz;
   ChooseLevels();
-  if (ZoomFit) FitToWindow();
-  SetMainTitle();
 
-  HDC windowDc = GetDC(MainWindow);
-  HDC memory = CreateCompatibleDC(windowDc);
-  ReleaseDC(MainWindow, windowDc);
+  // A DIB section with RGB colours takes nothing from the device context
+  // but its existence: one compatible with the screen serves.
+  HDC memory = CreateCompatibleDC(nullptr);
   void* pixels = nullptr;
   if (memory != nullptr) {
     if (TheBitmap != nullptr) DeleteObject(TheBitmap);
@@ -100,16 +74,6 @@ int NewBitmap() {
     ReportFailure("NewBitmap", "GetObject failed");
     return 0;
   }
-
   NewBitmapData = 0;
-  ZoomOrGridChanged = 1;
-  WINDOWPLACEMENT placement = {};
-  placement.length = sizeof placement;
-  GetWindowPlacement(MainWindow, &placement);
-  OnSize();
-  SetWindowPlacement(MainWindow, &placement);
-  // The read-out fields show the levels this rebuild chose.
-  InvalidateRect(dBrightness, nullptr, FALSE);
-  InvalidateRect(dContrast, nullptr, FALSE);
   return 1;
 }

@@ -5,7 +5,7 @@
 
 #include "header_parser.h"
 
-double minP = 0, maxP = 0, sumPV = 0, avgPV = 0;
+double minP = 0, maxP = 0, sumPV = 0;
 
 // The readers decode in blocks. Each block's values are computed first,
 // with no branch per sample; the block's largest value then tells whether
@@ -20,13 +20,12 @@ constexpr uint32_t kBlock = 4096;
 // would, instead of poisoning the statistics.
 inline double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
-uint32_t SampleCount() { return uint32_t{TheFormat.planes} * TheFormat.imageSzV * TheFormat.imageSzH; }
+uint32_t SampleCount() { return static_cast<uint32_t>(TheFormat.imageSz); }
 
 void StartStatistics(double min, double max) {
   minP = min;
   maxP = max;
   sumPV = 0;
-  avgPV = 0;
 }
 
 inline uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }

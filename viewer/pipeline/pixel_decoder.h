@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdint>
 
-extern double minP, maxP, sumPV, avgPV;
+// Written by the readers of pixel_decoder.cpp only.
+extern double minP, maxP, sumPV;
 
 // Chooses the reader by the sample size and runs it on gPixelBuffer.
 void DoReadContinue();

@@ -1,5 +1,6 @@
-/* Resource numbers of Kelvra, shared by kelvra.rc and the viewer's code.
-   Plain defines only: windres reads this file too. */
+/* Resource numbers of Kelvra, shared by kelvra.rc and the viewer's code,
+   and the ids of the viewer's controls and system-menu commands. windres
+   reads this file too: it sees only the defines. */
 #ifndef KELVRA_RESOURCE_IDS_H
 #define KELVRA_RESOURCE_IDS_H
 
@@ -29,5 +30,27 @@
 #define IDB_WHITE_RIGHT 132
 #define IDB_LOCK_LOAD 133
 #define IDB_RAW_LOAD 136
+
+#ifndef RC_INVOKED
+/* Ids of the tool strip's controls (WM_COMMAND, WM_DRAWITEM) and of the
+   commands the viewer adds to the system menu (WM_SYSCOMMAND). */
+enum ControlId {
+  kHeaderOnButton = 1,   /* bViewHeader */
+  kHeaderOffButton = 2,  /* bHideHeader */
+  kWhiteUp = 3,          /* bBrighten */
+  kWhiteDown = 4,        /* bDim */
+  kFullRange = 5,        /* bNormal */
+  kBlackUp = 6,          /* bContrastUp */
+  kBlackDown = 7,        /* bContrastDown */
+  kAutoRange = 9,        /* bAutoBrCr */
+  kAutoLoadButton = 10,  /* bAutoOn: mode 0, a click goes to LockLoad */
+  kLockLoadButton = 11,  /* bAutoOffL: mode 1, a click goes to RawLoad */
+  kRawLoadButton = 12,   /* bAutoOffR: mode 2, a click goes to AutoLoad */
+  kAboutCommand = 16,
+  kWhiteField = 20,      /* dBrightness */
+  kBlackField = 21,      /* dContrast */
+  kOnTopCommand = 32
+};
+#endif
 
 #endif

@@ -6,8 +6,13 @@
 #include "header_parser.h"
 #include "header_rules.h"
 #include "load_request.h"
+#include "pipeline_win.h"
+#include "rebuild_flags.h"
+#include "resource_ids.h"
 #include "scroll_bars.h"
 #include "viewer_windows.h"
+
+int32_t cxChar = 0, cyChar = 0;
 
 namespace {
 
@@ -16,24 +21,33 @@ int32_t charsClient = 0, linesClient = 0;
 int32_t WidthH = 0, HeightH = 0;
 const uint8_t* TheHeader = nullptr;
 
-int FirstInstanceH() {
-  HDC screen = GetDC(HeaderWindow);
-  int height = MulDiv(12, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ReleaseDC(HeaderWindow, screen);
-  HFONT font = CreateFontA(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Courier New");
-  if (font == nullptr) {
-    MessageBoxA(nullptr, "Font creation failed!", "Error", MB_OK | MB_ICONEXCLAMATION);
-    return 0;
-  }
-  DeleteObject(g_hfFont);
-  g_hfFont = hf = font;
-  HDC dc = GetDC(HeaderWindow);
-  HGDIOBJ previous = SelectObject(dc, font);
+// The character cell of the font selected into dc.
+void MeasureCharCell(HDC dc) {
   TEXTMETRICA metrics;
   GetTextMetricsA(dc, &metrics);
   cxChar = metrics.tmAveCharWidth;
   cyChar = metrics.tmHeight + metrics.tmExternalLeading;
+}
+
+// HeaderWindow is still null while this runs: the DCs are the screen's.
+int FirstInstanceH() {
+  HDC screen = GetDC(HeaderWindow);
+  int height = MulDiv(12, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  HFONT font = CreateFontA(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Courier New");
+  if (font == nullptr) {
+    // Without the header font the cell is the screen's default font's.
+    MeasureCharCell(screen);
+    ReleaseDC(HeaderWindow, screen);
+    MessageBoxA(nullptr, "Font creation failed!", "Error", MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  ReleaseDC(HeaderWindow, screen);
+  DeleteObject(g_hfFont);
+  g_hfFont = hf = font;
+  HDC dc = GetDC(HeaderWindow);
+  HGDIOBJ previous = SelectObject(dc, font);
+  MeasureCharCell(dc);
   SelectObject(dc, previous);
   ReleaseDC(HeaderWindow, dc);
   return 1;
@@ -57,8 +71,7 @@ int NewHeader() {
   if (WholeHeader == nullptr) return 0;
   SetMainTitle();
   TheHeader = WholeHeader;
-  delete[] CopyDataBufferH;
-  CopyDataBufferH = nullptr;
+  FreeRequestCopy();
   NewHeaderData = 0;
   OnSizeH(HeaderWindow);
   return 1;
@@ -106,8 +119,8 @@ LRESULT CALLBACK HeaderWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_COPYDATA: return OnCopyDataH(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case 16: OnAbout(); return 0;
-        case 32: return 0;
+        case kAboutCommand: OnAbout(); return 0;
+        case kOnTopCommand: return 0;
         default: return DefWindowProcA(window, message, wParam, lParam);
       }
     case WM_HSCROLL: OnHScrollH(window, LOWORD(wParam), HIWORD(wParam)); return 0;

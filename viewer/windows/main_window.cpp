@@ -2,10 +2,10 @@
 // the About box.
 #include <windows.h>
 
+#include "pipeline_win.h"
 #include "resource_ids.h"
 #include "viewer_windows.h"
 
-int32_t cxChar = 0, cyChar = 0;
 HWND bViewHeader, bHideHeader, bBrighten, bDim, bNormal, bContrastUp, bContrastDown, bAutoBrCr, bAutoOn, bAutoOffR,
     bAutoOffL, dBrightness, dContrast;
 
@@ -20,33 +20,25 @@ struct StripControl {
   int face;     // bitmap resource, 0 for the fields
 };
 
-// In the order of creation; ids 10/11/12 and 1/2 share their places.
+// In the order of creation; the three load-mode buttons and the two
+// header buttons share their places.
 const StripControl kStrip[] = {
-  {9, &bAutoBrCr, true, 5, 5, 60, 20, true, IDB_AUTO_RANGE},
-  {21, &dContrast, false, 65, 5, 92, 20, true, 0},
-  {20, &dBrightness, false, 157, 5, 92, 20, true, 0},
-  {5, &bNormal, true, 249, 5, 60, 20, true, IDB_FULL_RANGE},
-  {10, &bAutoOn, true, 5, 25, 60, 20, true, IDB_AUTO_LOAD},
-  {12, &bAutoOffR, true, 5, 25, 60, 20, false, IDB_RAW_LOAD},
-  {11, &bAutoOffL, true, 5, 25, 60, 20, false, IDB_LOCK_LOAD},
-  {7, &bContrastDown, true, 65, 25, 46, 20, true, IDB_BLACK_LEFT},
-  {6, &bContrastUp, true, 111, 25, 46, 20, true, IDB_BLACK_RIGHT},
-  {4, &bDim, true, 157, 25, 46, 20, true, IDB_WHITE_LEFT},
-  {3, &bBrighten, true, 203, 25, 46, 20, true, IDB_WHITE_RIGHT},
-  {1, &bViewHeader, true, 249, 25, 60, 20, true, IDB_HEADER_ON},
-  {2, &bHideHeader, true, 249, 25, 60, 20, false, IDB_HEADER_OFF},
+  {kAutoRange, &bAutoBrCr, true, 5, 5, 60, 20, true, IDB_AUTO_RANGE},
+  {kBlackField, &dContrast, false, 65, 5, 92, 20, true, 0},
+  {kWhiteField, &dBrightness, false, 157, 5, 92, 20, true, 0},
+  {kFullRange, &bNormal, true, 249, 5, 60, 20, true, IDB_FULL_RANGE},
+  {kAutoLoadButton, &bAutoOn, true, 5, 25, 60, 20, true, IDB_AUTO_LOAD},
+  {kRawLoadButton, &bAutoOffR, true, 5, 25, 60, 20, false, IDB_RAW_LOAD},
+  {kLockLoadButton, &bAutoOffL, true, 5, 25, 60, 20, false, IDB_LOCK_LOAD},
+  {kBlackDown, &bContrastDown, true, 65, 25, 46, 20, true, IDB_BLACK_LEFT},
+  {kBlackUp, &bContrastUp, true, 111, 25, 46, 20, true, IDB_BLACK_RIGHT},
+  {kWhiteDown, &bDim, true, 157, 25, 46, 20, true, IDB_WHITE_LEFT},
+  {kWhiteUp, &bBrighten, true, 203, 25, 46, 20, true, IDB_WHITE_RIGHT},
+  {kHeaderOnButton, &bViewHeader, true, 249, 25, 60, 20, true, IDB_HEADER_ON},
+  {kHeaderOffButton, &bHideHeader, true, 249, 25, 60, 20, false, IDB_HEADER_OFF},
 };
 
 void OnCreate(HWND window) {
-  // MainWindow is still null here: these are the screen's metrics, kept only
-  // when the header font cannot be made.
-  HDC dc = GetDC(MainWindow);
-  TEXTMETRICA metrics;
-  GetTextMetricsA(dc, &metrics);
-  cxChar = metrics.tmAveCharWidth;
-  cyChar = metrics.tmHeight + metrics.tmExternalLeading;
-  ReleaseDC(MainWindow, dc);
-
   for (const StripControl& c : kStrip) {
     DWORD style = WS_CHILD | (c.visible ? WS_VISIBLE : 0) | (c.button ? BS_OWNERDRAW : SS_OWNERDRAW);
     *c.handle = CreateWindowExA(0, c.button ? "Button" : "Static", nullptr, style, c.x, c.y, c.width, c.height,
@@ -55,8 +47,8 @@ void OnCreate(HWND window) {
 }
 
 void OnDrawItem(const DRAWITEMSTRUCT* item) {
-  if (item->CtlID == 20) return UpdateBr(item);
-  if (item->CtlID == 21) return UpdateCr(item);
+  if (item->CtlID == kWhiteField) return UpdateBr(item);
+  if (item->CtlID == kBlackField) return UpdateCr(item);
   for (const StripControl& c : kStrip) {
     if (static_cast<UINT>(c.id) == item->CtlID && c.face != 0) {
       DrawMyButton(item, c.face);
@@ -69,8 +61,8 @@ void OnCommand(WPARAM wParam) {
   if (HIWORD(wParam) != 0) return;
   int id = LOWORD(wParam);
   switch (id) {
-    case 1: ShowHeader(); break;
-    case 2: HideHeader(); break;
+    case kHeaderOnButton: ShowHeader(); break;
+    case kHeaderOffButton: HideHeader(); break;
     default: OnLevelCommand(id); break;
   }
 }
@@ -99,7 +91,7 @@ int DrawMyButton(const DRAWITEMSTRUCT* item, int bitmapId) {
 void OnOnTop() {
   bool wasTopmost = (GetWindowLongA(MainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   SetWindowPos(MainWindow, wasTopmost ? HWND_NOTOPMOST : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  CheckMenuItem(GetSystemMenu(MainWindow, FALSE), 32, MF_BYCOMMAND | (wasTopmost ? MF_UNCHECKED : MF_CHECKED));
+  CheckMenuItem(GetSystemMenu(MainWindow, FALSE), kOnTopCommand, MF_BYCOMMAND | (wasTopmost ? MF_UNCHECKED : MF_CHECKED));
 }
 
 void OnAbout() {
@@ -128,8 +120,8 @@ LRESULT CALLBACK ViewerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_COMMAND: OnCommand(wParam); return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case 16: OnAbout(); return 0;
-        case 32: OnOnTop(); return 0;
+        case kAboutCommand: OnAbout(); return 0;
+        case kOnTopCommand: OnOnTop(); return 0;
         default: return DefWindowProcA(window, message, wParam, lParam);
       }
     case WM_HSCROLL: OnHScroll(LOWORD(wParam), HIWORD(wParam)); return 0;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "header_parser.h"
+#include "pipeline_win.h"
 #include "readout_rules.h"
 #include "resource_ids.h"
 #include "viewer_windows.h"
@@ -23,7 +24,7 @@ void ReadoutText(int32_t x, int32_t y, char* text) {
   char format[50];
   LoadStringA(TheInstance, formatId, format, sizeof format);
   size_t i = size_t{f.imageSzH} * static_cast<uint32_t>(y) + static_cast<uint32_t>(x);
-  size_t n = size_t{f.imageSzH} * f.imageSzV;
+  size_t n = static_cast<size_t>(f.imageSz) / f.planes;  // samples of one plane
   double values[3] = {gDoubleBuffer[i], colour ? gDoubleBuffer[n + i] : 0, colour ? gDoubleBuffer[2 * n + i] : 0};
   FormatReadout(format, hex, colour, x, y, values, text);
 }

@@ -6,6 +6,7 @@
 
 #include "header_parser.h"
 #include "load_request.h"
+#include "pipeline_win.h"
 #include "resource_ids.h"
 #include "viewer_windows.h"
 
@@ -46,10 +47,10 @@ void AppendSystemMenu(HMENU menu) {
   char text[50];
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   LoadStringA(TheInstance, IDS_ALWAYS_ON_TOP, text, sizeof text);
-  AppendMenuA(menu, MF_STRING, 32, text);
+  AppendMenuA(menu, MF_STRING, kOnTopCommand, text);
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   LoadStringA(TheInstance, IDS_ABOUT_MENU, text, sizeof text);
-  AppendMenuA(menu, MF_STRING, 16, text);
+  AppendMenuA(menu, MF_STRING, kAboutCommand, text);
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ int InitInstance(HINSTANCE instance, int show) {
 
   if (HMENU menu = GetSystemMenu(MainWindow, FALSE)) {
     AppendSystemMenu(menu);
-    CheckMenuItem(GetSystemMenu(MainWindow, FALSE), 32, MF_BYCOMMAND | MF_CHECKED);
+    CheckMenuItem(GetSystemMenu(MainWindow, FALSE), kOnTopCommand, MF_BYCOMMAND | MF_CHECKED);
   }
   aHeaderRec = new char[80];
   GetRegistryPos();

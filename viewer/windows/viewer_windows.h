@@ -1,78 +1,64 @@
 // The viewer's window-side state and the handlers that one window calls in
-// another's part. Everything runs on the one thread of the message loop.
+// another's part, grouped by the file that defines them. Everything runs on
+// the one thread of the message loop.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 
-// Process and windows.
+// startup.cpp: process, windows, single instance, shutdown.
 extern HINSTANCE TheInstance;
-extern SIZE ScreenSz;
+extern SIZE ScreenSz;  // set by WinMain (winmain.cpp) before anything else runs
 extern UINT LOOKING_FOR_VIEWER_APP, LOOKING_FOR_HEADER_APP;
 extern HWND MainWindow, HeaderWindow, ToolTipWindow;
-extern HFONT g_hfFont, hf;
-extern int32_t cxChar, cyChar;
-extern char* aHeaderRec;
-
-// Tool strip.
-extern HWND bViewHeader, bHideHeader, bBrighten, bDim, bNormal, bContrastUp, bContrastDown, bAutoBrCr, bAutoOn,
-    bAutoOffR, bAutoOffL, dBrightness, dContrast;
-
-// Display levels and modes.
-extern double ScaleBrightness, ScaleContrast, BrightnessInc, ContrastInc;
-extern int AutoOn, OneTime;
-
-// Display bitmap and zoomed view.
-extern HBITMAP TheBitmap, TheScaledBitmap;
-extern BITMAP TheBitmapInfo;
-extern int ZoomRatio, ZoomFit, ZoomOrGridChanged, HexToolTip;
-extern int32_t Width, Height;
-
-// Header window and placement.
-extern int HeaderOn, isBelow, gotReg;
-extern int32_t HeaderHeight;
-
-// Start-up and shutdown.
+extern HFONT g_hfFont, hf;  // replaced by the header font when the header window is created
+extern char* aHeaderRec;    // one header line, drawn by the header window
 int FirstInstance();
 BOOL CALLBACK Searcher(HWND window, LPARAM found);
 int InitInstance(HINSTANCE instance, int show);
 void ExitInstance();
 
-// Main window.
+// main_window.cpp: the tool strip, the message dispatch, always-on-top, About.
+extern HWND bViewHeader, bHideHeader, bBrighten, bDim, bNormal, bContrastUp, bContrastDown, bAutoBrCr, bAutoOn,
+    bAutoOffR, bAutoOffL, dBrightness, dContrast;
 LRESULT CALLBACK ViewerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int DrawMyButton(const DRAWITEMSTRUCT* item, int bitmapId);
 void OnOnTop();
 void OnAbout();
 
-// Display mapping and levels.
-int NewBitmap();
-// Main window title from the loaded file's short name and geometry.
+// main_title.cpp: the main window's title from the loaded file's short name
+// and geometry.
 void SetMainTitle();
-void OnLevelCommand(int id);
-int OnBrightnessChange();
-void UpdateBr(const DRAWITEMSTRUCT* item);
-void UpdateCr(const DRAWITEMSTRUCT* item);
 
-// Zoomed view.
+// zoom_view.cpp: the zoomed view, its paint path and the zoom menu.
+extern HBITMAP TheScaledBitmap;
+extern int ZoomRatio, ZoomFit, HexToolTip;
+extern int32_t Width, Height;  // zoomed size of the display bitmap
 void OnPaint();
 int NewView();
 void OnSize();
+// The zoom step: sets the ratio, the scroll bars and asks for a new view.
+void SetZoom(int ratio);
+// SetZoom to the ratio that fits the image into the client area.
+void FitToWindow();
 void OnHScroll(int code, int position);
 void OnVScroll(int code, int position);
 void OnMouseWheel(unsigned keys, int delta, POINT point);
 void OnRButtonUp(POINT point);
 
-// Pixel read-out.
+// readout.cpp: the pixel read-out.
 void OnLButtonDown(POINT point);
 void OnMouseMove(POINT point);
 void OnLButtonUp();
 void ShowToolTip(POINT point, const char* text);
 
-// Header window.
+// header_window.cpp: the header window and its character cell.
+extern int32_t cxChar, cyChar;
 LRESULT CALLBACK HeaderWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-int OnCopyDataH(const COPYDATASTRUCT* request);
 
-// Placement and docking.
+// placement.cpp: stored placement and the docking of the header window.
+extern int HeaderOn, isBelow, gotReg;
+extern int32_t HeaderHeight;  // also follows the header window's own sizing (header_window.cpp)
 void GetRegistryPos();
 void SetRegistryPos();
 void SetHeaderWindow();

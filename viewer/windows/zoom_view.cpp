@@ -3,24 +3,19 @@
 #include <windows.h>
 
 #include "display_mapping.h"
-#include "load_request.h"
+#include "header_parser.h"
+#include "pipeline_win.h"
+#include "rebuild_flags.h"
 #include "resource_ids.h"
 #include "scroll_bars.h"
 #include "view_rules.h"
 #include "viewer_windows.h"
 
 HBITMAP TheScaledBitmap = nullptr;
-int ZoomRatio = 3, ZoomFit = 1, ZoomOrGridChanged = 0, HexToolTip = 0;
+int ZoomRatio = 3, ZoomFit = 1, HexToolTip = 0;
 int32_t Width = 0, Height = 0;
 
 namespace {
-
-void SetZoom(int ratio) {
-  ZoomRatio = ratio;
-  OnSize();
-  InvalidateRect(MainWindow, nullptr, TRUE);
-  ZoomOrGridChanged = 1;
-}
 
 HMENU BuildZoomMenu() {
   HMENU menu = CreatePopupMenu();
@@ -64,13 +59,51 @@ void PaintView(HDC dc) {
   DeleteDC(memory);
 }
 
+// What a new display bitmap asks of the windows: the fitted zoom, the
+// title, scroll bars for its size (the window placement kept as it was)
+// and the level fields showing the levels it was mapped with.
+void ShowNewBitmap() {
+  if (ZoomFit) FitToWindow();
+  SetMainTitle();
+  ZoomOrGridChanged = 1;
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof placement;
+  GetWindowPlacement(MainWindow, &placement);
+  OnSize();
+  SetWindowPlacement(MainWindow, &placement);
+  InvalidateRect(dBrightness, nullptr, FALSE);
+  InvalidateRect(dContrast, nullptr, FALSE);
+}
+
+// Carries out the pending rebuilds; false when one failed.
+bool Rebuild() {
+  if (NewBitmapData) {
+    if (!NewBitmap()) return false;
+    ShowNewBitmap();
+  }
+  return !ZoomOrGridChanged || NewView();
+}
+
 }  // namespace
+
+void SetZoom(int ratio) {
+  ZoomRatio = ratio;
+  OnSize();
+  InvalidateRect(MainWindow, nullptr, TRUE);
+  ZoomOrGridChanged = 1;
+}
+
+void FitToWindow() {
+  RECT client;
+  GetClientRect(MainWindow, &client);
+  SetZoom(FitZoom(client.right, client.bottom, TheFormat.imageSzH, TheFormat.imageSzV, ZoomRatio));
+}
 
 void OnPaint() {
   // A failed rebuild still settles the paint request (the background is
   // erased, nothing drawn); the flag that asked for the rebuild stays set,
   // so the next paint tries again.
-  bool ready = !(NewBitmapData && !NewBitmap()) && !(ZoomOrGridChanged && !NewView());
+  bool ready = Rebuild();
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(MainWindow, &paint);
   if (dc == nullptr) return;
@@ -144,10 +177,7 @@ void OnRButtonUp(POINT point) {
   if (id == kFitMenuId) {
     if (TheBitmap == nullptr) return;  // nothing to fit yet
     ZoomFit = 1;
-    RECT client;
-    GetClientRect(MainWindow, &client);
-    int z = FitZoom(client.right, client.bottom, TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight, ZoomRatio);
-    if (z != ZoomRatio) SetZoom(z);
+    FitToWindow();
     return;
   }
   if (id == ZoomRatio) return;

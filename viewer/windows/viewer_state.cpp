@@ -1,4 +1,0 @@
-#include "viewer_windows.h"
-
-HINSTANCE TheInstance = nullptr;
-HWND MainWindow = nullptr, HeaderWindow = nullptr, ToolTipWindow = nullptr;
