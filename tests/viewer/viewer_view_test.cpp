@@ -110,6 +110,33 @@ TEST(ViewerView, PictureAtOneHundredPercentIsCentredFirstRowOnTop) {
   EXPECT_EQ(p.at(x0 + 64, y0 + 47), 0u);
 }
 
+// Pixels written out by hand: RawLoad maps the data range 0..200 with gain
+// 256 / 200, so x shows as floor(1.28 x), 255 at most.
+TEST(ViewerView, KnownPixelsAtKnownLevels) {
+  SetClientSize(300, 300);
+  AutoOn = 2;  // RawLoad: white = maximum, black = minimum
+  struct Pixel { int x, y; uint32_t rgb; };
+  struct Row { const char* name; std::string file; int width, height; std::vector<Pixel> pixels; } rows[] = {
+    {"grey 4 x 2", File(ImageCards(8, 4, 2), Samples8({0, 50, 100, 200, 25, 75, 150, 125})), 4, 2,
+     {{0, 0, 0x000000}, {1, 0, 0x404040}, {2, 0, 0x808080}, {3, 0, 0xFFFFFF},
+      {0, 1, 0x202020}, {1, 1, 0x606060}, {2, 1, 0xC0C0C0}, {3, 1, 0xA0A0A0}}},
+    {"colour 2 x 1: red, green, blue planes", File(ImageCards(8, 2, 1, 3), Samples8({0, 200, 100, 50, 200, 25})), 2,
+     1, {{0, 0, 0x0080FF}, {1, 0, 0xFF4020}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load("known.fits", row.file);
+    UseZoomMenu('0');
+    ASSERT_EQ(ZoomRatio, 100);
+    ClientPixels p = ReadClient(MainWindow);
+    const int x0 = CentredOrigin(p.width, row.width), y0 = CentredOrigin(p.height, row.height);
+    for (const Pixel& px : row.pixels) {
+      EXPECT_EQ(p.at(x0 + px.x, y0 + px.y), px.rgb) << "column " << px.x << ", row " << px.y;
+    }
+  }
+  AutoOn = 0;
+}
+
 TEST(ViewerView, ZoomMenuItemsAndStates) {
   SetClientSize(300, 300);
   Load("ramp.fits", Ramp16(64, 48));
