@@ -104,33 +104,36 @@ bool HasPixels(const Unit& unit) {
   return true;
 }
 
-std::string StringValue(const Header& header, const std::string& keyword) {
-  const HeaderCard* card = FindCard(header, keyword);
-  return card ? card->value : std::string();
-}
+// Each descriptive keyword and where it goes.
+const struct {
+  const char* keyword;
+  std::string FitsKeywords::*field;
+} kDescriptiveKeywords[] = {
+    {"OBJECT", &FitsKeywords::object},         {"DATE-OBS", &FitsKeywords::dateObs},
+    {"TIME-OBS", &FitsKeywords::timeObs},       {"EXPTIME", &FitsKeywords::exposureTime},
+    {"EXPOSURE", &FitsKeywords::exposure},      {"INSTRUME", &FitsKeywords::instrument},
+    {"TELESCOP", &FitsKeywords::telescope},     {"FILTER", &FitsKeywords::filter},
+    {"IMAGETYP", &FitsKeywords::imageType},     {"GAIN", &FitsKeywords::gain},
+    {"CCD-TEMP", &FitsKeywords::ccdTemperature}, {"XBINNING", &FitsKeywords::xBinning},
+    {"YBINNING", &FitsKeywords::yBinning}};
 
-FitsKeywords KeywordsOf(const Header& header) {
+// The keywords of an image's header; for an image in an extension, those it
+// lacks are taken from the primary header, where archives and multi-extension
+// files keep what describes the observation.
+FitsKeywords KeywordsOf(const Header& header, const Header* primary) {
   FitsKeywords keywords;
-  keywords.object = StringValue(header, "OBJECT");
-  keywords.dateObs = StringValue(header, "DATE-OBS");
-  keywords.timeObs = StringValue(header, "TIME-OBS");
-  keywords.exposureTime = StringValue(header, "EXPTIME");
-  keywords.exposure = StringValue(header, "EXPOSURE");
-  keywords.instrument = StringValue(header, "INSTRUME");
-  keywords.telescope = StringValue(header, "TELESCOP");
-  keywords.filter = StringValue(header, "FILTER");
-  keywords.imageType = StringValue(header, "IMAGETYP");
-  keywords.gain = StringValue(header, "GAIN");
-  keywords.ccdTemperature = StringValue(header, "CCD-TEMP");
-  keywords.xBinning = StringValue(header, "XBINNING");
-  keywords.yBinning = StringValue(header, "YBINNING");
+  for (const auto& entry : kDescriptiveKeywords) {
+    const HeaderCard* card = FindCard(header, entry.keyword);
+    if (!card && primary) card = FindCard(*primary, entry.keyword);
+    if (card) keywords.*entry.field = card->value;
+  }
   return keywords;
 }
 
 // The image of a unit with pixels: geometry, scaling, blank and keywords,
 // with the planes shown lying within the source.
-bool DescribeImage(const Header& header, const Unit& unit, uint64_t sourceSize, FitsImageInfo* info,
-                   std::string* reason) {
+bool DescribeImage(const Header& header, const Header* primary, const Unit& unit, uint64_t sourceSize,
+                   FitsImageInfo* info, std::string* reason) {
   int64_t width = unit.axes[0];
   int64_t height = unit.axes.size() > 1 ? unit.axes[1] : 1;
   if (width > kMaxSide || height > kMaxSide)
@@ -148,7 +151,7 @@ bool DescribeImage(const Header& header, const Unit& unit, uint64_t sourceSize, 
   uint64_t shownBytes = uint64_t(info->width) * info->height * info->planes * (std::abs(unit.bitpix) / 8);
   if (info->dataOffset > sourceSize || shownBytes > sourceSize - info->dataOffset)
     return Fail(reason, "The file ends before the image data do.");
-  info->keywords = KeywordsOf(header);
+  info->keywords = KeywordsOf(header, primary);
   return true;
 }
 
@@ -158,6 +161,7 @@ bool ReadImageInfo(ByteSource& source, FitsImageInfo* info, std::string* reason)
   *info = FitsImageInfo();
   const uint64_t size = source.Size();
   uint64_t offset = 0;
+  Header primary;
   for (int index = 0; index < kMaxUnits; ++index) {
     Header header;
     if (!ReadHeader(source, offset, &header, reason)) {
@@ -181,11 +185,14 @@ bool ReadImageInfo(ByteSource& source, FitsImageInfo* info, std::string* reason)
       return false;
     }
     const bool isImage = !extension || first->value == "IMAGE";
-    if (isImage && HasPixels(unit)) return DescribeImage(header, unit, size, info, reason);
+    if (isImage && HasPixels(unit)) {
+      return DescribeImage(header, extension ? &primary : nullptr, unit, size, info, reason);
+    }
     uint64_t padded = (unit.dataBytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
     if (padded > size || header.endOffset > size - padded) break;
     offset = header.endOffset + padded;
     if (offset >= size) break;
+    if (!extension) primary = std::move(header);
   }
   return Fail(reason, "The file holds no image.");
 }

@@ -15,7 +15,8 @@ const char* const kImageCases[] = {
     "uint8",        "int16",          "int32",         "int64",           "float32",      "float64",
     "uint16_bzero", "uint32_bzero",   "int16_scaled",  "int16_blank",     "float32_nan",  "rgb_uint16",
     "cube4_float32", "spectrum_1d",   "int16_large",   "extension_image", "table_then_image",
-    "keywords_all", "keywords_time_obs", "keywords_old_date", "keywords_date_only", "keywords_none"};
+    "keywords_all", "keywords_time_obs", "keywords_old_date", "keywords_date_only", "keywords_none",
+    "keywords_in_primary"};
 
 TEST(ShellImageInfo, ReferenceFilesAsAstropyReadsThem) {
   for (const char* name : kImageCases) {

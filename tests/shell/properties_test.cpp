@@ -85,6 +85,8 @@ TEST(ShellProperties, FromTheReferenceHeaders) {
       {"keywords_old_date", "none", "1997-3-14 0:0:0.0", "none", "ST-8", "Binning: 3"},
       {"keywords_date_only", "none", "2020-2-29 0:0:0.0", "0.001000", "none", "CCD temperature: -20.5 C"},
       {"keywords_none", "none", "none", "none", "none", "none"},
+      // The extension's own values first, the primary header's for the rest.
+      {"keywords_in_primary", "M 31", "2022-10-1 20:0:0.0", "90.000000", "ST-10", "Filter: R"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -129,6 +129,15 @@ write("extension_image",
 table = fits.BinTableHDU.from_columns([fits.Column(name="flux", format="E", array=np.arange(40, dtype=np.float32))])
 write("table_then_image",
       fits.HDUList([fits.PrimaryHDU(), table, fits.ImageHDU(rng.integers(0, 200, size=(9, 13)).astype(np.uint8))]), 8)
+described = fits.PrimaryHDU()
+described.header["OBJECT"] = "M 31"
+described.header["DATE-OBS"] = "2022-10-01T20:00:00"
+described.header["INSTRUME"] = "ST-10"
+described.header["EXPTIME"] = 60.0
+science = fits.ImageHDU(rng.integers(0, 1000, size=(6, 8)).astype(np.int16))
+science.header["EXPTIME"] = 90.0
+science.header["FILTER"] = "R"
+write("keywords_in_primary", fits.HDUList([described, table, science]), 8)
 refused("table_only", fits.HDUList([fits.PrimaryHDU(), table]))
 refused("empty_primary", fits.HDUList([fits.PrimaryHDU()]))
 
