@@ -69,7 +69,8 @@ struct RegistryEntry {
   {RegistryRoot::LocalMachine, PROPERTY_HANDLERS_KEY "\\" extension, nullptr, KELVRA_PROPERTY_CLSID,                \
    KeyRule::Removed}
 
-#define PROPERTY_HANDLERS_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertyHandlers"
+#define PROPERTY_SYSTEM_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem"
+#define PROPERTY_HANDLERS_KEY PROPERTY_SYSTEM_KEY "\\PropertyHandlers"
 #define PREVIEW_HANDLERS_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\PreviewHandlers"
 
 // Parents come before their children.
@@ -82,8 +83,11 @@ inline constexpr RegistryEntry kRegistryEntries[] = {
     {RegistryRoot::ClassesRoot, "CLSID\\" KELVRA_PREVIEW_CLSID, "AppID", "%SURROGATE%", KeyRule::Removed},
     {RegistryRoot::ClassesRoot, "CLSID\\" KELVRA_PREVIEW_CLSID, "DisplayName", "Kelvra FITS Preview Handler",
      KeyRule::Removed},
-    {RegistryRoot::ClassesRoot, "SystemFileAssociations", nullptr, nullptr, KeyRule::Kept},
-    {RegistryRoot::LocalMachine, PROPERTY_HANDLERS_KEY, nullptr, nullptr, KeyRule::Kept},
+    // Windows holds these keys with entries of its own; where they are
+    // missing (under Wine), unregistration takes away the ones registration made.
+    {RegistryRoot::ClassesRoot, "SystemFileAssociations", nullptr, nullptr, KeyRule::Removed},
+    {RegistryRoot::LocalMachine, PROPERTY_SYSTEM_KEY, nullptr, nullptr, KeyRule::Removed},
+    {RegistryRoot::LocalMachine, PROPERTY_HANDLERS_KEY, nullptr, nullptr, KeyRule::Removed},
     {RegistryRoot::LocalMachine, PREVIEW_HANDLERS_KEY, KELVRA_PREVIEW_CLSID, "Kelvra FITS Preview Handler",
      KeyRule::Kept},
     KELVRA_FILE_TYPE_ENTRIES(".fit"),
