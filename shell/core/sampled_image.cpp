@@ -18,18 +18,18 @@ float Shown(double physical) {
   return static_cast<float>(std::clamp(physical, -kLargest, kLargest));
 }
 
+// The unsigned integer type as wide as T.
+template <typename T>
+using BitsOf = std::conditional_t<sizeof(T) == 1, uint8_t,
+                                  std::conditional_t<sizeof(T) == 2, uint16_t,
+                                                     std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+
 template <typename Stored>
 Stored TakeBigEndian(const uint8_t* bytes) {
-  uint64_t value = 0;
-  for (size_t i = 0; i < sizeof(Stored); ++i) value = (value << 8) | bytes[i];
+  BitsOf<Stored> bits = 0;
+  for (size_t i = 0; i < sizeof(Stored); ++i) bits = static_cast<BitsOf<Stored>>((bits << 8) | bytes[i]);
   Stored stored;
-  if constexpr (sizeof(Stored) == 1) {
-    stored = static_cast<Stored>(value);
-  } else {
-    using Bits = std::conditional_t<sizeof(Stored) == 2, uint16_t, std::conditional_t<sizeof(Stored) == 4, uint32_t, uint64_t>>;
-    Bits bits = static_cast<Bits>(value);
-    std::memcpy(&stored, &bits, sizeof stored);
-  }
+  std::memcpy(&stored, &bits, sizeof stored);
   return stored;
 }
 
@@ -84,7 +84,9 @@ bool SampleImage(ByteSource& source, const FitsImageInfo& info, PictureSize size
   const uint64_t sampleBytes = std::abs(info.bitpix) / 8;
   const uint32_t firstColumn = SampledIndex(0, size.width, info.width);
   std::vector<size_t> offsets(size.width);
-  for (uint32_t x = 0; x < size.width; ++x) offsets[x] = (SampledIndex(x, size.width, info.width) - firstColumn) * sampleBytes;
+  for (uint32_t x = 0; x < size.width; ++x) {
+    offsets[x] = (SampledIndex(x, size.width, info.width) - firstColumn) * sampleBytes;
+  }
   std::vector<uint8_t> span(offsets.back() + sampleBytes);
   const RowDecoder decode = DecoderFor(info.bitpix);
 
