@@ -1,0 +1,110 @@
+// The zoomed part: source pixels as the platform's stretch picks them
+// (rows recorded from StretchBlt under COLORONCOLOR), and the part around
+// the visible area.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "zoomed_part.h"
+
+namespace {
+
+struct StretchRow {
+  const char* name;
+  int32_t source, zoomed;
+  bool vertical;
+  std::vector<int32_t> expected;  // source pixel of each zoomed pixel
+};
+
+TEST(StretchSource, PixelsThePlatformShows) {
+  const StretchRow rows[] = {
+      {"same size", 4, 4, false, {0, 1, 2, 3}},
+      {"3 to 5, ties below", 3, 5, false, {0, 0, 1, 2, 2}},
+      {"2 to 3", 2, 3, true, {0, 0, 1}},
+      {"7 to 10", 7, 10, false, {0, 1, 1, 2, 3, 3, 4, 5, 5, 6}},
+      {"3 to 15 (500 %)", 3, 15, true, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2}},
+      {"columns 10 to 7 keep the last", 10, 7, false, {0, 2, 3, 5, 6, 8, 9}},
+      {"rows 10 to 7 keep the first", 10, 7, true, {0, 1, 3, 4, 6, 7, 9}},
+      {"columns 5 to 3", 5, 3, false, {1, 2, 4}},
+      {"columns 20 to 19", 20, 19, false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+      {"columns 20 to 1", 20, 1, false, {18}},
+      {"rows 20 to 1", 20, 1, true, {0}},
+  };
+  for (const StretchRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<int32_t> actual;
+    for (int32_t d = 0; d < row.zoomed; ++d) actual.push_back(StretchSource(d, row.source, row.zoomed, row.vertical));
+    EXPECT_EQ(actual, row.expected);
+  }
+}
+
+TEST(StretchSource, LargeImagesAtHighZoomStayInRange) {
+  EXPECT_EQ(StretchSource(204799, 40960, 204800, false), 40959);
+  EXPECT_EQ(StretchSource(0, 40960, 204800, true), 0);
+  EXPECT_EQ(StretchSource(102400, 40960, 204800, true), 20480);
+}
+
+std::string Text(const ZoomedRect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+TEST(ZoomedPart, VisibleAreaAndMargins) {
+  struct Row {
+    const char* name;
+    ZoomedRect visible, expectedVisible, expectedPart;
+  } rows[] = {
+      // scroll x, y and client size in `visible`; image 2000 x 1500, margin 100
+      {"top-left", {0, 0, 800, 600}, {0, 0, 800, 600}, {0, 0, 900, 700}},
+      {"middle", {500, 400, 800, 600}, {500, 400, 800, 600}, {400, 300, 1000, 800}},
+      {"bottom-right", {1200, 900, 800, 600}, {1200, 900, 800, 600}, {1100, 800, 900, 700}},
+      {"client larger than the image", {0, 0, 3000, 2000}, {0, 0, 2000, 1500}, {0, 0, 2000, 1500}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ZoomedRect v = VisibleArea(row.visible.x, row.visible.y, row.visible.width, row.visible.height, 2000, 1500);
+    EXPECT_EQ(Text(v), Text(row.expectedVisible));
+    EXPECT_EQ(Text(PartAround(v, 100, 2000, 1500)), Text(row.expectedPart));
+  }
+}
+
+TEST(ZoomedPart, CoversOnlyWhatLiesInside) {
+  const ZoomedRect part{100, 100, 500, 400};
+  EXPECT_TRUE(Covers(part, {100, 100, 500, 400}));
+  EXPECT_TRUE(Covers(part, {200, 150, 100, 100}));
+  EXPECT_FALSE(Covers(part, {99, 150, 100, 100}));
+  EXPECT_FALSE(Covers(part, {200, 150, 401, 100}));
+  EXPECT_FALSE(Covers(part, {200, 401, 100, 100}));
+}
+
+TEST(ZoomedPart, WholeCopyBound) {
+  EXPECT_TRUE(WholeCopyFits(2048, 4096, int64_t{32} << 20));
+  EXPECT_FALSE(WholeCopyFits(2049, 4096, int64_t{32} << 20));
+  EXPECT_FALSE(WholeCopyFits(20480, 20480, int64_t{32} << 20));
+}
+
+// A 3 x 2 display bitmap (bottom-up: memory row 0 is data row 1) at 200 %:
+// each pixel a 2 x 2 square, the first data row on top.
+TEST(ZoomedPart, FillsTopDownRowsOfSourcePixels) {
+  // pixel values: data row 0 = 1 2 3, data row 1 = 4 5 6 (one byte each, then 0 0 0)
+  const std::vector<uint8_t> bitmap = {4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
+  struct Row {
+    const char* name;
+    ZoomedRect part;
+    std::vector<int> expected;  // first byte of each pixel, row after row
+  } rows[] = {
+      {"whole", {0, 0, 6, 4}, {1, 1, 2, 2, 3, 3, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 4, 4, 5, 5, 6, 6}},
+      {"inner part", {1, 1, 3, 2}, {1, 2, 2, 4, 5, 5}},
+      {"last column", {5, 0, 1, 4}, {3, 3, 6, 6}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint8_t> out(size_t(row.part.width) * row.part.height * 4, 0xEE);
+    FillZoomedPart(bitmap.data(), 3, 2, 6, 4, row.part, out.data());
+    std::vector<int> firstBytes;
+    for (size_t i = 0; i < out.size(); i += 4) firstBytes.push_back(out[i]);
+    EXPECT_EQ(firstBytes, row.expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "zoomed_part.h"
+
+#include <cstring>
+#include <vector>
+
+bool WholeCopyFits(int32_t zoomedWidth, int32_t zoomedHeight, int64_t bound) {
+  return int64_t{zoomedWidth} * zoomedHeight * 4 <= bound;
+}
+
+// The platform walks a line from (0, 0) to (zoomed, source): enlarging, each
+// zoomed pixel takes the source pixel under its centre, ties going to the
+// lower one; shrinking, each zoomed pixel keeps the first (rows) or last
+// (columns) of the source pixels that fall to it. Measured on the stretch
+// itself for sizes up to 303 and every zoom of the menu.
+int32_t StretchSource(int32_t at, int32_t source, int32_t zoomed, bool vertical) {
+  const int64_t d = at, s = source, z = zoomed;
+  if (z >= s) return static_cast<int32_t>((2 * d * s + s - 1) / (2 * z));
+  if (vertical) return static_cast<int32_t>((2 * s * d + z) / (2 * z));
+  if (z == 1) return source - 2;
+  return static_cast<int32_t>((2 * s * (d + 1) - z) / (2 * z));
+}
+
+ZoomedRect VisibleArea(int32_t scrollX, int32_t scrollY, int32_t clientWidth, int32_t clientHeight,
+                       int32_t zoomedWidth, int32_t zoomedHeight) {
+  auto clamp = [](int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; };
+  const int32_t x = clamp(scrollX, zoomedWidth), y = clamp(scrollY, zoomedHeight);
+  return {x, y, clamp(clientWidth, zoomedWidth - x), clamp(clientHeight, zoomedHeight - y)};
+}
+
+ZoomedRect PartAround(const ZoomedRect& visible, int32_t margin, int32_t zoomedWidth, int32_t zoomedHeight) {
+  const int64_t left = int64_t{visible.x} - margin, top = int64_t{visible.y} - margin;
+  const int64_t right = int64_t{visible.x} + visible.width + margin;
+  const int64_t bottom = int64_t{visible.y} + visible.height + margin;
+  const int32_t x = left < 0 ? 0 : static_cast<int32_t>(left), y = top < 0 ? 0 : static_cast<int32_t>(top);
+  const int32_t r = right > zoomedWidth ? zoomedWidth : static_cast<int32_t>(right);
+  const int32_t b = bottom > zoomedHeight ? zoomedHeight : static_cast<int32_t>(bottom);
+  return {x, y, r - x, b - y};
+}
+
+bool Covers(const ZoomedRect& part, const ZoomedRect& visible) {
+  return visible.x >= part.x && visible.y >= part.y && visible.x + visible.width <= part.x + part.width &&
+         visible.y + visible.height <= part.y + part.height;
+}
+
+void FillZoomedPart(const uint8_t* bitmap, int32_t width, int32_t height, int32_t zoomedWidth, int32_t zoomedHeight,
+                    const ZoomedRect& part, uint8_t* out) {
+  std::vector<int32_t> columns(static_cast<size_t>(part.width));
+  for (int32_t c = 0; c < part.width; ++c) columns[c] = StretchSource(part.x + c, width, zoomedWidth, false);
+  const size_t rowBytes = size_t(part.width) * 4;
+  int32_t previous = -1;
+  for (int32_t r = 0; r < part.height; ++r) {
+    uint8_t* row = out + size_t(r) * rowBytes;
+    const int32_t dataRow = StretchSource(part.y + r, height, zoomedHeight, true);
+    if (dataRow == previous) {
+      // Enlarged rows repeat: copy the row just built.
+      memcpy(row, row - rowBytes, rowBytes);
+      continue;
+    }
+    previous = dataRow;
+    // The first data row is the top of the picture, the last row in memory.
+    const uint8_t* source = bitmap + size_t(height - 1 - dataRow) * width * 4;
+    for (int32_t c = 0; c < part.width; ++c) memcpy(row + 4 * c, source + 4 * size_t(columns[c]), 4);
+  }
+}
