@@ -201,6 +201,97 @@ TEST(ViewerView, FitToThreeHundredPercentAndScrolling) {
   EXPECT_EQ(h.nPos, 0);
 }
 
+// The whole zoomed copy as the platform stretches it, read back as
+// 0xRRGGBB values of the rectangle at (x, y).
+std::vector<uint32_t> WholeCopyPixels(int x, int y, int width, int height) {
+  HDC source = CreateCompatibleDC(nullptr), target = CreateCompatibleDC(nullptr);
+  SelectObject(source, TheBitmap);
+  HBITMAP whole = CreateCompatibleBitmap(source, Width, Height);
+  SelectObject(target, whole);
+  SetStretchBltMode(target, COLORONCOLOR);
+  StretchBlt(target, 0, 0, Width, Height, source, 0, 0, TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight, SRCCOPY);
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP part = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  HDC reader = CreateCompatibleDC(nullptr);
+  SelectObject(reader, part);
+  BitBlt(reader, 0, 0, width, height, target, x, y, SRCCOPY);
+  GdiFlush();
+  const uint32_t* px = static_cast<const uint32_t*>(bits);
+  std::vector<uint32_t> rgb(px, px + static_cast<size_t>(width) * height);
+  for (auto& v : rgb) v &= 0xFFFFFF;
+  DeleteDC(reader);
+  DeleteDC(target);
+  DeleteDC(source);
+  DeleteObject(part);
+  DeleteObject(whole);
+  return rgb;
+}
+
+// The client rectangles of the tool strip's visible buttons.
+std::vector<RECT> ToolStrip() {
+  std::vector<RECT> rects;
+  for (HWND child = GetWindow(MainWindow, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, MainWindow, reinterpret_cast<POINT*>(&r), 2);
+    if (IsWindowVisible(child)) rects.push_back(r);
+  }
+  return rects;
+}
+
+// Zoomed copies larger than the bound: the view builds the part around
+// what is visible, and shows exactly the pixels of the whole copy wherever
+// it is scrolled to, enlarged (with and without ties between two source
+// pixels) and reduced.
+TEST(ViewerView, ZoomedPartShowsThePixelsOfTheWholeCopy) {
+  SetClientSize(300, 300);
+  struct Row { const char* name; int width, height, zoom; } rows[] = {
+    {"700 x 500 at 500 %", 700, 500, 500},
+    {"1400 x 1000 at 250 %", 1400, 1000, 250},
+    {"4000 x 3000 at 90 %", 4000, 3000, 90},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<int> values(static_cast<size_t>(row.width) * row.height);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int>(i % row.width * 7 + i / row.width * 13 % 4000);
+    Load("large.fits", File(ImageCards(16, row.width, row.height), Samples16(values)));
+    ZoomFit = 0;
+    SetZoom(row.zoom);
+    Pump();
+    ASSERT_EQ(Width, row.width * row.zoom / 100);
+    BITMAP scaled = {};
+    ASSERT_NE(GetObjectA(TheScaledBitmap, sizeof scaled, &scaled), 0);
+    EXPECT_LT(static_cast<int64_t>(scaled.bmWidth) * scaled.bmHeight * 4, 8 << 20) << "only a part is kept";
+    // Scroll positions as eighths of the scroll range, across the margins.
+    for (int eighth : {0, 1, 4, 8}) {
+      SCOPED_TRACE(eighth);
+      RECT client;
+      GetClientRect(MainWindow, &client);
+      const int x = (Width - client.right) * eighth / 8, y = (Height - client.bottom) * eighth / 8;
+      SendMessageA(MainWindow, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, x), 0);
+      SendMessageA(MainWindow, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, y), 0);
+      Pump();
+      ClientPixels p = ReadClient(MainWindow);
+      const std::vector<uint32_t> expected = WholeCopyPixels(x, y, p.width, p.height);
+      const std::vector<RECT> strip = ToolStrip();
+      int differing = 0;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        POINT at = {static_cast<LONG>(i % p.width), static_cast<LONG>(i / p.width)};
+        bool covered = false;
+        for (const RECT& r : strip) covered = covered || PtInRect(&r, at);
+        if (!covered) differing += p.rgb[i] != expected[i];
+      }
+      EXPECT_EQ(differing, 0) << "of " << expected.size() << " pixels";
+    }
+  }
+  SetZoom(100);
+  Pump();
+}
+
 TEST(ViewerView, ReadoutWhileTheButtonIsHeld) {
   std::vector<std::string> cards = ImageCards(16, 100, 100);
   std::vector<int> values(100 * 100, 7);

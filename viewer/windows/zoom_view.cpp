@@ -10,12 +10,18 @@
 #include "scroll_bars.h"
 #include "view_rules.h"
 #include "viewer_windows.h"
+#include "zoomed_part.h"
 
 HBITMAP TheScaledBitmap = nullptr;
 int ZoomRatio = 3, ZoomFit = 1, HexToolTip = 0;
 int32_t Width = 0, Height = 0;
 
 namespace {
+
+// The part of the zoomed image that TheScaledBitmap holds: all of it, or
+// the part around the visible area when the whole would be too large.
+// Written by NewView, read by the paint.
+ZoomedRect ScaledPart = {0, 0, 0, 0};
 
 HMENU BuildZoomMenu() {
   HMENU menu = CreatePopupMenu();
@@ -33,30 +39,94 @@ HMENU BuildZoomMenu() {
   return menu;
 }
 
-// Paints the visible part of the zoomed copy: centred where it fits, from
+// Where the zoomed image lies in the client: centred where it fits, from
 // the scroll position where it does not.
+struct ViewPlace {
+  int x, y;            // client position of the image's visible part
+  int sx, sy;          // its origin in the zoomed image
+  int width, height;   // the client's share of the image
+};
+
+ViewPlace PlaceView() {
+  RECT client;
+  GetClientRect(MainWindow, &client);
+  ViewPlace p = {CentredOrigin(client.right, Width), CentredOrigin(client.bottom, Height), 0, 0, 0, 0};
+  if (p.x < 0) {
+    p.sx = GetScrollPos(MainWindow, SB_HORZ);
+    p.x = 0;
+  }
+  if (p.y < 0) {
+    p.sy = GetScrollPos(MainWindow, SB_VERT);
+    p.y = 0;
+  }
+  p.width = Width > client.right ? client.right : Width;
+  p.height = Height > client.bottom ? client.bottom : Height;
+  return p;
+}
+
+ZoomedRect VisiblePart(const ViewPlace& p) { return VisibleArea(p.sx, p.sy, p.width, p.height, Width, Height); }
+
+// Paints the visible part of the zoomed copy.
 void PaintView(HDC dc) {
   HDC memory = CreateCompatibleDC(dc);
   if (memory == nullptr) return;
   int saved = SaveDC(memory);
   SelectObject(memory, TheScaledBitmap);
-  RECT client;
-  GetClientRect(MainWindow, &client);
-  int x = CentredOrigin(client.right, Width), y = CentredOrigin(client.bottom, Height);
-  int sx = 0, sy = 0;
-  if (x < 0) {
-    sx = GetScrollPos(MainWindow, SB_HORZ);
-    x = 0;
-  }
-  if (y < 0) {
-    sy = GetScrollPos(MainWindow, SB_VERT);
-    y = 0;
-  }
-  int w = Width > client.right ? client.right : Width;
-  int h = Height > client.bottom ? client.bottom : Height;
-  BitBlt(dc, x, y, w, h, memory, sx, sy, SRCCOPY);
+  const ViewPlace p = PlaceView();
+  BitBlt(dc, p.x, p.y, p.width, p.height, memory, p.sx - ScaledPart.x, p.sy - ScaledPart.y, SRCCOPY);
   RestoreDC(memory, saved);
   DeleteDC(memory);
+}
+
+// The whole zoomed copy, stretched by the platform.
+int NewWholeView() {
+  HDC target = CreateCompatibleDC(nullptr);
+  HDC source = CreateCompatibleDC(nullptr);
+  int result = 0;
+  if (target != nullptr && source != nullptr) {
+    int savedTarget = SaveDC(target), savedSource = SaveDC(source);
+    SelectObject(source, TheBitmap);
+    if (TheScaledBitmap != nullptr) DeleteObject(TheScaledBitmap);
+    TheScaledBitmap = CreateCompatibleBitmap(source, Width, Height);
+    if (TheScaledBitmap != nullptr) {
+      SelectObject(target, TheScaledBitmap);
+      SetStretchBltMode(target, COLORONCOLOR);
+      StretchBlt(target, 0, 0, Width, Height, source, 0, 0, TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight, SRCCOPY);
+      ScaledPart = {0, 0, Width, Height};
+      result = 1;
+    }
+    RestoreDC(source, savedSource);
+    RestoreDC(target, savedTarget);
+  }
+  if (source != nullptr) DeleteDC(source);
+  if (target != nullptr) DeleteDC(target);
+  return result;
+}
+
+// The zoomed copy of the visible area and a margin around it, with the
+// pixels the whole copy would show there.
+int NewPartView() {
+  const ZoomedRect part = PartAround(VisiblePart(PlaceView()), kPartMargin, Width, Height);
+  BITMAPINFO info = {};
+  BITMAPINFOHEADER& h = info.bmiHeader;
+  h.biSize = sizeof h;
+  h.biWidth = part.width;
+  h.biHeight = -part.height;  // top-down, as FillZoomedPart writes it
+  h.biPlanes = 1;
+  h.biBitCount = 32;
+  h.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap == nullptr || bits == nullptr) {
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    return 0;
+  }
+  FillZoomedPart(static_cast<const uint8_t*>(TheBitmapInfo.bmBits), TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight,
+                 Width, Height, part, static_cast<uint8_t*>(bits));
+  if (TheScaledBitmap != nullptr) DeleteObject(TheScaledBitmap);
+  TheScaledBitmap = bitmap;
+  ScaledPart = part;
+  return 1;
 }
 
 // What a new display bitmap asks of the windows: the fitted zoom, the
@@ -81,6 +151,8 @@ bool Rebuild() {
     if (!NewBitmap()) return false;
     ShowNewBitmap();
   }
+  // A scroll or a larger client that leaves a partial copy asks for a new one.
+  if (TheScaledBitmap != nullptr && !Covers(ScaledPart, VisiblePart(PlaceView()))) ZoomOrGridChanged = 1;
   return !ZoomOrGridChanged || NewView();
 }
 
@@ -114,26 +186,8 @@ void OnPaint() {
 int NewView() {
   if (TheBitmap == nullptr) return 0;
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  HDC target = CreateCompatibleDC(nullptr);
-  HDC source = CreateCompatibleDC(nullptr);
-  int result = 0;
-  if (target != nullptr && source != nullptr) {
-    int savedTarget = SaveDC(target), savedSource = SaveDC(source);
-    SelectObject(source, TheBitmap);
-    if (TheScaledBitmap != nullptr) DeleteObject(TheScaledBitmap);
-    TheScaledBitmap = CreateCompatibleBitmap(source, Width, Height);
-    if (TheScaledBitmap != nullptr) {
-      SelectObject(target, TheScaledBitmap);
-      SetStretchBltMode(target, COLORONCOLOR);
-      StretchBlt(target, 0, 0, Width, Height, source, 0, 0, TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight, SRCCOPY);
-      ZoomOrGridChanged = 0;
-      result = 1;
-    }
-    RestoreDC(source, savedSource);
-    RestoreDC(target, savedTarget);
-  }
-  if (source != nullptr) DeleteDC(source);
-  if (target != nullptr) DeleteDC(target);
+  int result = WholeCopyFits(Width, Height, kWholeCopyBound) ? NewWholeView() : NewPartView();
+  if (result) ZoomOrGridChanged = 0;
   SetCursor(previous);
   return result;
 }
