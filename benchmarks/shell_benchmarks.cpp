@@ -88,7 +88,7 @@ void RenderStarField(benchmark::State& state) {
     benchmark::DoNotOptimize(picture.bgra.data());
   }
 }
-BENCHMARK(RenderStarField)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderStarField)->Arg(256)->Arg(400)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void PropertiesOfStarField(benchmark::State& state) {
   FileSource source(StarFieldPath());
