@@ -75,7 +75,7 @@ TEST(ShellImageInfo, KeywordsAsWritten) {
 TEST(ShellImageInfo, FilesWithoutAnImageAreRefused) {
   for (const char* name : {"table_only", "empty_primary"}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(shelltest::ReadFacts(name)["refused"], "");
+    ASSERT_EQ(shelltest::ReadFacts(name).count("refused"), 1u);
     shelltest::RecordingSource source(shelltest::ReadBytes(shelltest::ReferencePath(std::string(name) + ".fits")));
     FitsImageInfo info;
     std::string reason;
