@@ -18,3 +18,7 @@ function(kelvra_com_dll name)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# kelvra_version.h: the project version for resource scripts and code.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kelvra_version.h.in ${CMAKE_BINARY_DIR}/generated/kelvra_version.h @ONLY)
+include_directories(${CMAKE_BINARY_DIR}/generated)

@@ -1,7 +1,8 @@
 ; Installer of Kelvra for 32-bit (ARCH=x86) or 64-bit (ARCH=x64) Windows,
 ; made by makensis from the deliverables of one build tree (installer/
 ; CMakeLists.txt passes their paths as KELVRA, KELVRA_OPEN, KELVRA_THUMB,
-; VANTEL, VARNEX and KLVXP, and the installer's name as OUTFILE).
+; VANTEL, VARNEX and KLVXP, the installer's name as OUTFILE and the project
+; version as VERSION).
 ;
 ; Installing puts the programs and the folder template into
 ; c:\program files\kelvra, maps .fit, .fts and .fits to the file type
@@ -38,9 +39,6 @@ Unicode true
 !define VIEWER_CLASS "lumora_app_class"
 !define SHCNE_ASSOCCHANGED 0x08000000
 !define SYNCHRONIZE 0x00100000
-
-!getdllversion "${KELVRA}" KELVRA_VERSION_
-!define VERSION "${KELVRA_VERSION_1}.${KELVRA_VERSION_2}.${KELVRA_VERSION_3}"
 
 Name "Kelvra ${VERSION}"
 OutFile "${OUTFILE}"

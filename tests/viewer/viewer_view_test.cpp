@@ -13,6 +13,7 @@
 #include "display_mapping.h"
 #include "message_box_watch.h"
 #include "header_parser.h"
+#include "kelvra_version.h"
 #include "load_request.h"
 #include "pipeline_win.h"
 #include "pixel_decoder.h"
@@ -439,7 +440,7 @@ TEST(ViewerView, SystemMenuEntriesAlwaysOnTopAndAbout) {
   EXPECT_TRUE(GetWindowLongA(MainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_TRUE(GetMenuState(menu, kOnTopCommand, MF_BYCOMMAND) & MF_CHECKED);
 
-  wintest::MessageBoxWatch about("About Kelvra 0.2.5");
+  wintest::MessageBoxWatch about("About Kelvra " KELVRA_VERSION);
   EXPECT_EQ(SendMessageA(MainWindow, WM_SYSCOMMAND, kAboutCommand, 0), 0);
   ASSERT_TRUE(about.Closed());
   const std::string tail = "\n\nA utility for previewing FITS files from Windows Explorer.";
