@@ -1,12 +1,13 @@
 """Checks the viewer's resource files as Windows will read them.
 
-usage: check_resources.py RESOURCE_DIR COMPILED.res
+usage: check_resources.py RESOURCE_DIR COMPILED.res VERSION
 
 - every face bitmap: an uncompressed bottom-up 24-bit BMP of its control's size;
 - kelvra.ico: three images of the listed sizes and colour depths, each
   directory entry agreeing with the bitmap it points to;
 - the string table compiled by windres: each text exactly as the viewer
-  formats and shows it (escapes such as \\n and the % of formats survive).
+  formats and shows it (escapes such as \\n and the % of formats survive),
+  the About box naming VERSION (the project version of the build).
 Prints every mismatch with the value found; exits 1 if there was any.
 """
 import struct
@@ -34,26 +35,32 @@ ICON_IMAGES = [
     (64, 64, 0, 8),
 ]
 
-STRINGS = {
-    1: "Kelvra 0.2.5 - by the Kelvra developers\n\n"
-       "A utility for previewing FITS files from Windows Explorer.",
-    2: "About Kelvra 0.2.5",
-    4: "Kelvra - No Image Loaded",
-    6: "Always On &Top",
-    7: "&About Kelvra",
-    9: "%i, %i = R:%02X G:%02X B:%02X",
-    11: "He&xadecimal on ToolTips",
-    12: "Kelvra - %s - %i X %i : %i BPP",
-    15: "%i, %i = %02X",
-    17: "%i, %i = R:%#6.3f G:%#6.3f B:%#6.3f",
-    18: "%i, %i = %#6.3f",
-}
+
+def expected_strings(version):
+    return {
+        1: f"Kelvra {version} - by the Kelvra developers\n\n"
+           "A utility for previewing FITS files from Windows Explorer.",
+        2: f"About Kelvra {version}",
+        4: "Kelvra - No Image Loaded",
+        6: "Always On &Top",
+        7: "&About Kelvra",
+        9: "%i, %i = R:%02X G:%02X B:%02X",
+        11: "He&xadecimal on ToolTips",
+        12: "Kelvra - %s - %i X %i : %i BPP",
+        15: "%i, %i = %02X",
+        17: "%i, %i = R:%#6.3f G:%#6.3f B:%#6.3f",
+        18: "%i, %i = %#6.3f",
+    }
+
 
 FILE_HEADER = struct.Struct("<2sIHHI")
 BITMAP_INFO = struct.Struct("<IiiHHIIiiII")
 ICON_DIRECTORY = struct.Struct("<HHH")
 ICON_ENTRY = struct.Struct("<BBBBHHII")
 RT_STRING = 6
+RT_VERSION = 16
+FIXED_FILE_INFO = struct.Struct("<IIIIII")  # signature, struct version, file MS/LS, product MS/LS
+FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 
 problems = []
 
@@ -115,7 +122,7 @@ def resources(data):
         pos += (header_size + data_size + 3) // 4 * 4
 
 
-def check_strings(res_path):
+def check_strings(res_path, strings):
     found = {}
     for kind, block, payload in resources(open(res_path, "rb").read()):
         if kind != RT_STRING:
@@ -127,24 +134,58 @@ def check_strings(res_path):
             pos += 2 + 2 * length
             if length:
                 found[(block - 1) * 16 + slot] = text
-    expect(f"{res_path} string ids", sorted(found), sorted(STRINGS))
-    for string_id, text in STRINGS.items():
+    expect(f"{res_path} string ids", sorted(found), sorted(strings))
+    for string_id, text in strings.items():
         expect(f"{res_path} string {string_id}", found.get(string_id), text)
 
 
-def main(directory, res_path):
+def version_string(block, key):
+    """The value of a StringFileInfo entry: after the UTF-16 key, its
+    terminator and the padding to 4 bytes, up to the next terminator."""
+    marker = (key + "\0").encode("utf-16-le")
+    pos = block.find(marker)
+    if pos < 0:
+        return None
+    pos = (pos + len(marker) + 3) // 4 * 4
+    end = pos
+    while end + 1 < len(block) and block[end:end + 2] != b"\0\0":
+        end += 2
+    return block[pos:end].decode("utf-16-le")
+
+
+def check_version(res_path, version):
+    blocks = [payload for kind, _, payload in resources(open(res_path, "rb").read()) if kind == RT_VERSION]
+    expect(f"{res_path} version resources", len(blocks), 1)
+    if not blocks:
+        return
+    block = blocks[0]
+    numbers = [int(part) for part in version.split(".")] + [0]
+    most, least = numbers[0] << 16 | numbers[1], numbers[2] << 16 | numbers[3]
+    pos = block.find(struct.pack("<I", FIXED_FILE_INFO_SIGNATURE))
+    expect(f"{res_path} fixed version info found", pos >= 0, True)
+    if pos >= 0:
+        _, _, file_ms, file_ls, product_ms, product_ls = FIXED_FILE_INFO.unpack_from(block, pos)
+        expect(f"{res_path} FILEVERSION", (file_ms, file_ls), (most, least))
+        expect(f"{res_path} PRODUCTVERSION", (product_ms, product_ls), (most, least))
+    for key in ("FileVersion", "ProductVersion"):
+        expect(f"{res_path} {key}", version_string(block, key), version)
+
+
+def main(directory, res_path, version):
     for name, width, height in FACES:
         check_face(f"{directory}/{name}", width, height)
     check_icon(f"{directory}/kelvra.ico")
-    check_strings(res_path)
+    strings = expected_strings(version)
+    check_strings(res_path, strings)
+    check_version(res_path, version)
     for problem in problems:
         print(problem)
     if problems:
         sys.exit(1)
-    print(f"{len(FACES)} face bitmaps, the icon and {len(STRINGS)} strings are as expected")
+    print(f"{len(FACES)} face bitmaps, the icon, {len(strings)} strings and version {version} are as expected")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3])

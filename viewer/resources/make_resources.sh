@@ -194,9 +194,15 @@ convert -size 314x50 xc:black \
 	$(readout 65 0) $(readout 157 666.67) \
 	-strip -define png:exclude-chunks=date,time "$here/toolstrip-preview.png"
 
-# Check the files as Windows will read them, and the string table as both
-# windres compilers build it.
+# Check the files as Windows will read them, and the string table and the
+# version as both windres compilers build them, with the project version of
+# the root CMakeLists.txt.
+version=$(sed -n 's/^project(Kelvra VERSION \([0-9.]*\) .*/\1/p' "$here/../../CMakeLists.txt")
+major=${version%%.*} patch=${version##*.} minor=${version#*.} minor=${minor%.*}
+sed -e "s/@PROJECT_VERSION@/$version/" -e "s/@PROJECT_VERSION_MAJOR@/$major/" \
+	-e "s/@PROJECT_VERSION_MINOR@/$minor/" -e "s/@PROJECT_VERSION_PATCH@/$patch/" \
+	"$here/../../cmake/kelvra_version.h.in" >"$work/kelvra_version.h"
 for arch in x86_64 i686; do
-	$arch-w64-mingw32-windres -I "$here" "$here/kelvra.rc" -O res -o "$work/kelvra-$arch.res"
-	/usr/bin/python3 "$here/check_resources.py" "$here" "$work/kelvra-$arch.res"
+	$arch-w64-mingw32-windres -I "$here" -I "$work" "$here/kelvra.rc" -O res -o "$work/kelvra-$arch.res"
+	/usr/bin/python3 "$here/check_resources.py" "$here" "$work/kelvra-$arch.res" "$version"
 done
