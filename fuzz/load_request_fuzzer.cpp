@@ -86,9 +86,9 @@ bool TooLargeForQuickRuns(const uint8_t* bytes, size_t length) {
 // scroll request. Traps when a result breaks its own contract.
 void ShowImage(int clientWidth, int clientHeight, int scrollCode, int thumb) {
   const uint32_t width = TheFormat.imageSzH, height = TheFormat.imageSzV;
-  const double samples = static_cast<double>(width) * height * (TheFormat.isRGB ? 3 : 1);
-  LevelSources sources{minP, maxP, sumPV / samples, TheFormat.realbitpix, TheFormat.mWhiteLevel,
-                       TheFormat.mBlackLevel, TheFormat.fitsplugIn};
+  const double mean = LevelMean(sumPV / TheFormat.imageSz, TheFormat.realbitpix);
+  const LevelSources sources{minP, maxP, mean, TheFormat.realbitpix, TheFormat.mWhiteLevel, TheFormat.mBlackLevel,
+                             TheFormat.fitsplugIn};
   const Levels levels = AutomaticLevels(sources);
   std::vector<uint8_t> pixels(size_t{width} * height * 4);
   MapSamples(gDoubleBuffer, width, height, TheFormat.planes, Transfer(minP, levels), pixels.data());
