@@ -14,6 +14,7 @@ namespace {
 struct Decoded {
   std::vector<double> values;
   double min, max, sum;
+  uint32_t count;
 };
 
 // Decodes raw big-endian samples of one row with the given header values.
@@ -37,7 +38,7 @@ Decoded Decode(int bitpix, const std::string& raw, double bzero = 0, double bsca
   memcpy(gPixelBuffer, raw.data(), raw.size());
   gDoubleBuffer = new double[samples];
   DoReadContinue();
-  Decoded d{std::vector<double>(gDoubleBuffer, gDoubleBuffer + samples), minP, maxP, sumPV};
+  Decoded d{std::vector<double>(gDoubleBuffer, gDoubleBuffer + samples), minP, maxP, sumPV, countPV};
   FreePixelBuffers();
   return d;
 }
@@ -49,6 +50,20 @@ struct Row {
   double bzero, bscale;
   std::vector<double> expected;
 };
+
+const double kBlank = std::numeric_limits<double>::quiet_NaN();
+
+// Equal values, a blank (NaN) only where a blank is expected.
+void ExpectValues(const std::vector<double>& actual, const std::vector<double>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i) {
+    if (std::isnan(expected[i])) {
+      EXPECT_TRUE(std::isnan(actual[i])) << "sample " << i << " is " << actual[i] << ", not blank";
+    } else {
+      EXPECT_EQ(actual[i], expected[i]) << "sample " << i;
+    }
+  }
+}
 
 TEST(PixelDecoder, ValuesGuardsAndScaling) {
   const double big = 4294967295.0;
@@ -79,6 +94,7 @@ TEST(PixelDecoder, StatisticsCoverAllPlanes) {
   EXPECT_EQ(d.min, 10);
   EXPECT_EQ(d.max, 60);
   EXPECT_EQ(d.sum, 210);
+  EXPECT_EQ(d.count, 6u);
 }
 
 TEST(PixelDecoder, CaughtSampleCountsAsZero) {
@@ -86,31 +102,50 @@ TEST(PixelDecoder, CaughtSampleCountsAsZero) {
   EXPECT_EQ(d.min, 0);
   EXPECT_EQ(d.max, 1000);
   EXPECT_EQ(d.sum, 1500);
+  EXPECT_EQ(d.count, 3u);
 }
 
-TEST(PixelDecoder, NonFiniteSamplesCountAsZeroWhereverTheyStand) {
+// Blanks: samples not finite after scaling, kept as NaN, outside the
+// minimum, maximum, sum and count, never caught by a guard, never the
+// first sample the 16-bit guard exempts.
+TEST(PixelDecoder, BlanksStayOutOfTheStatistics) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  Decoded d = Decode(-32, SamplesFloat({nan, nan, 5.0f, nan, 7.0f, inf, -inf, 3.0f}));
-  const std::vector<double> expected = {0, 0, 5, 0, 7, 0, 0, 3};
-  EXPECT_EQ(d.values, expected);
-  EXPECT_EQ(d.min, 0);
-  EXPECT_EQ(d.max, 7);
-  EXPECT_EQ(d.sum, 15);
-}
-
-TEST(PixelDecoder, InfiniteFirstSampleDoesNotBecomeTheMaximum) {
-  const float inf = std::numeric_limits<float>::infinity();
-  Decoded d = Decode(-32, SamplesFloat({inf, 2.0f, 4.0f}));
-  EXPECT_EQ(d.values, (std::vector<double>{0, 2, 4}));
-  EXPECT_EQ(d.max, 4);
-}
-
-TEST(PixelDecoder, OverflowingScaleIsTreatedAsBlank) {
-  // 30000 x 1e305 is beyond double range.
-  Decoded d = Decode(16, Samples16({30000, 1}), 1, 1e305);
-  EXPECT_EQ(d.values[0], 0);
-  EXPECT_TRUE(std::isfinite(d.sum));
+  struct Case {
+    const char* name;
+    int bitpix;
+    std::string raw;
+    double bzero, bscale;
+    std::vector<double> values;
+    double min, max, sum;
+    uint32_t count;
+  } rows[] = {
+    {"float blanks wherever they stand", -32, SamplesFloat({nan, nan, 5.0f, nan, 7.0f, inf, -inf, 3.0f}), 0, 0,
+     {kBlank, kBlank, 5, kBlank, 7, kBlank, kBlank, 3}, 3, 7, 15, 3},
+    {"infinite first sample is not the maximum", -32, SamplesFloat({inf, 2.0f, 4.0f}), 0, 0, {kBlank, 2, 4}, 2, 4, 6,
+     2},
+    {"far above zero: the minimum is the finite one", -32, SamplesFloat({nan, 104.0f, 163.0f, nan}), 0, 0,
+     {kBlank, 104, 163, kBlank}, 104, 163, 267, 2},
+    {"16-bit scale beyond double range is a blank", 16, Samples16({30000, 0}), 1, 1e305, {kBlank, 1}, 1, 1, 1, 1},
+    // 65535 x 1e304 overflows. Were the blank the exempt first sample,
+    // 1e304 would be caught; as it is, 2e304 is (more than 32767 above it).
+    {"16-bit guard exempts the first finite sample", 16, Samples16({65535, 1, 2}), 0, 1e304, {kBlank, 1e304, 0}, 0,
+     1e304, 1e304, 2},
+    // The 32-bit guard walks this block (3e9 + 3e9 passes 2^32 - 1): it
+    // catches 2e9 but not the blank.
+    {"32-bit guard skips blanks", -32, SamplesFloat({3e9f, nan, 2e9f}), 0, 0, {3e9, kBlank, 0}, 0, 3e9, 3e9, 2},
+    {"no finite sample: all-zero statistics", -32, SamplesFloat({nan, inf, -inf}), 0, 0, {kBlank, kBlank, kBlank}, 0,
+     0, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Decoded d = Decode(row.bitpix, row.raw, row.bzero, row.bscale);
+    ExpectValues(d.values, row.values);
+    EXPECT_EQ(d.min, row.min);
+    EXPECT_EQ(d.max, row.max);
+    EXPECT_EQ(d.sum, row.sum);
+    EXPECT_EQ(d.count, row.count);
+  }
 }
 
 TEST(PixelDecoder, SampleSizeWithoutReaderGivesZeros) {

@@ -380,7 +380,7 @@ TEST(ViewerView, LoadLevelsModeCycles) {
   }
 }
 
-TEST(ViewerView, BlankFloatPixelsDoNotBlackenThePicture) {
+TEST(ViewerView, BlankPixelsShowBlackAndLeaveTheFiniteOnesTheirContrast) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   std::vector<float> values(8 * 8);
   for (int i = 0; i < 64; ++i) values[i] = 100.0f + i;
@@ -389,18 +389,40 @@ TEST(ViewerView, BlankFloatPixelsDoNotBlackenThePicture) {
   values[41] = -inf;
   AutoOn = 0;
   Load("blanks.fits", File(ImageCards(-32, 8, 8), SamplesFloat(values)));
-  EXPECT_EQ(minP, 0);
+  // The finite samples span 104 to 163; their mean divides by their count.
+  double sum = 0;
+  int finite = 0;
+  for (float v : values) {
+    if (std::isfinite(v)) sum += v, ++finite;
+  }
+  EXPECT_EQ(minP, 104);
   EXPECT_EQ(maxP, 163);
+  EXPECT_DOUBLE_EQ(avgPV, sum / finite);
   ASSERT_NE(TheBitmap, nullptr);
   const uint8_t* pixels = static_cast<const uint8_t*>(TheBitmapInfo.bmBits);
-  int lit = 0;
   for (int i = 0; i < 64; ++i) {
     int row = i / 8, column = i % 8;
-    uint8_t grey = pixels[((7 - row) * 8 + column) * 4];
-    EXPECT_EQ(grey, Expected(std::isfinite(values[i]) ? values[i] : 0)) << "sample " << i;
-    lit += grey > 0;
+    const uint8_t* px = pixels + ((7 - row) * 8 + column) * 4;
+    uint8_t expected = std::isfinite(values[i]) ? Expected(values[i]) : 0;
+    EXPECT_EQ(px[0], expected) << "sample " << i;
+    EXPECT_EQ(px[1], expected) << "sample " << i;
+    EXPECT_EQ(px[2], expected) << "sample " << i;
   }
-  EXPECT_GT(lit, 40);
+  EXPECT_EQ(pixels[((7 - 0) * 8 + 4) * 4], 0) << "the smallest finite sample, 104, is black";
+
+  // The read-out names a blank pixel instead of giving a value.
+  UseZoomMenu('0');
+  SetClientSize(320, 320);  // the image is centred at (156, 156)
+  SendMessageA(MainWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(156 + 1, 156 + 0));
+  ASSERT_TRUE(IsWindowVisible(ToolTipWindow));
+  HDC dc = GetDC(ToolTipWindow);
+  SIZE expected;
+  GetTextExtentPoint32A(dc, "1, 0 = blank", 12, &expected);
+  ReleaseDC(ToolTipWindow, dc);
+  RECT tip;
+  GetWindowRect(ToolTipWindow, &tip);
+  EXPECT_EQ(tip.right - tip.left, expected.cx + 3);
+  SendMessageA(MainWindow, WM_LBUTTONUP, 0, 0);
 }
 
 TEST(ViewerView, MaximisingHidesTheHeader) {

@@ -2,6 +2,8 @@
 // the header text window, the read-out and the docking of the header.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "docking_rules.h"
 #include "header_rules.h"
 #include "readout_rules.h"
@@ -113,22 +115,28 @@ TEST(Readout, PixelUnderThePointer) {
 }
 
 TEST(Readout, TextInEachFormat) {
-  struct Row { const char* format; bool hex, colour; double v[3]; const char* expected; } rows[] = {
-    {"%i, %i = %#6.3f", false, false, {3.0}, "12, 34 =  3.000"},
-    {"%i, %i = %#6.3f", false, false, {12.5}, "12, 34 = 12.500"},
-    {"%i, %i = %02X", true, false, {200}, "12, 34 = C8"},
-    {"%i, %i = %02X", true, false, {5}, "12, 34 = 05"},
-    {"%i, %i = %02X", true, false, {1000}, "12, 34 = 3E8"},
-    {"%i, %i = %02X", true, false, {200.9}, "12, 34 = C8"},
-    {"%i, %i = %02X", true, false, {1e12}, "12, 34 = FFFFFFFF"},
-    {"%i, %i = R:%02X G:%02X B:%02X", true, true, {1, 2, 255}, "12, 34 = R:01 G:02 B:FF"},
-    {"%i, %i = R:%#6.3f G:%#6.3f B:%#6.3f", false, true, {4294967295.0, 4294967295.0, 4294967295.0},
+  const double blank = std::numeric_limits<double>::quiet_NaN();
+  struct Row { const char* format; bool colour; double v[3]; const char* expected; } rows[] = {
+    {"%i, %i = %#6.3f", false, {3.0}, "12, 34 =  3.000"},
+    {"%i, %i = %#6.3f", false, {12.5}, "12, 34 = 12.500"},
+    {"%i, %i = %#6.3f", false, {-0.25}, "12, 34 = -0.250"},
+    {"%i, %i = %02X", false, {200}, "12, 34 = C8"},
+    {"%i, %i = %02X", false, {5}, "12, 34 = 05"},
+    {"%i, %i = %02X", false, {1000}, "12, 34 = 3E8"},
+    {"%i, %i = %02X", false, {200.9}, "12, 34 = C8"},
+    {"%i, %i = %02X", false, {1e12}, "12, 34 = FFFFFFFF"},
+    {"%i, %i = R:%02X G:%02X B:%02X", true, {1, 2, 255}, "12, 34 = R:01 G:02 B:FF"},
+    {"%i, %i = R:%#6.3f G:%#6.3f B:%#6.3f", true, {4294967295.0, 4294967295.0, 4294967295.0},
      "12, 34 = R:4294967295.000 G:4294967295.000 B:4294967295.000"},
+    {"%i, %i = %#6.3f", false, {blank}, "12, 34 = blank"},
+    {"%i, %i = %02X", false, {blank}, "12, 34 = blank"},
+    {"%i, %i = R:%#6.3f G:%#6.3f B:%#6.3f", true, {1.5, blank, 7}, "12, 34 = R: 1.500 G:blank B: 7.000"},
+    {"%i, %i = R:%02X G:%02X B:%02X", true, {blank, 16, blank}, "12, 34 = R:blank G:10 B:blank"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.expected);
     char text[kReadoutLength];
-    FormatReadout(row.format, row.hex, row.colour, 12, 34, row.v, text);
+    FormatReadout(row.format, row.colour, 12, 34, row.v, text);
     EXPECT_STREQ(text, row.expected);
   }
 }

@@ -51,7 +51,7 @@ HBITMAP CreateDisplayBitmap(HDC memory, void** pixels) {
 
 int NewBitmap() {
   if (gDoubleBuffer == nullptr) return 0;
-  avgPV = sumPV / TheFormat.imageSz;
+  avgPV = countPV > 0 ? sumPV / countPV : 0;
   ChooseLevels();
 
   // A DIB section with RGB colours takes nothing from the device context

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "header_parser.h"
 
 double minP = 0, maxP = 0, sumPV = 0;
+uint32_t countPV = 0;
 
 // The readers decode in blocks. Each block's values are computed first,
 // with no branch per sample; the block's largest value then tells whether
@@ -16,9 +18,24 @@ namespace {
 
 constexpr uint32_t kBlock = 4096;
 
-// Blank pixels of real images (NaN, infinities) show as 0, as an empty sky
-// would, instead of poisoning the statistics.
-inline double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
+// A sample that is not finite after scaling (NaN, an infinity) is a blank:
+// stored as NaN, which every comparison below skips, and left out of the
+// statistics. Returns the block's blanks.
+uint32_t MarkBlanks(double* v, uint32_t n) {
+  uint32_t blanks = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i])) {
+      v[i] = std::numeric_limits<double>::quiet_NaN();
+      ++blanks;
+    }
+  }
+  return blanks;
+}
+
+// Whether scaling can make a sample of at most `largest` in magnitude non-finite.
+inline bool MayBlank(double largest, double bscale, double bzero) {
+  return !std::isfinite(largest * std::fabs(bscale) + std::fabs(bzero));
+}
 
 uint32_t SampleCount() { return static_cast<uint32_t>(TheFormat.imageSz); }
 
@@ -26,6 +43,13 @@ void StartStatistics(double min, double max) {
   minP = min;
   maxP = max;
   sumPV = 0;
+  countPV = 0;
+}
+
+// With no finite sample the statistics are those of an all-zero image.
+void EndStatistics(uint32_t blanks) {
+  countPV = SampleCount() - blanks;
+  if (countPV == 0) minP = maxP = sumPV = 0;
 }
 
 inline uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
@@ -40,7 +64,8 @@ inline uint32_t BigEndian32(const uint8_t* p) {
 class RunningSum {
  public:
   explicit RunningSum(bool integral) : integral_(integral) {}
-  // Adds n values no larger in magnitude than `largest`.
+  // Adds n values no larger in magnitude than `largest`; blanks (NaN), which
+  // only a sum of doubles can meet, are skipped.
   void Add(const double* v, uint32_t n, double largest) {
     if (integral_ && bound_ + largest * n < 9007199254740992.0) {
       bound_ += largest * n;
@@ -53,7 +78,9 @@ class RunningSum {
       integral_ = false;
       sumPV = static_cast<double>(integer_);
     }
-    for (uint32_t i = 0; i < n; ++i) sumPV += v[i];
+    for (uint32_t i = 0; i < n; ++i) {
+      if (v[i] == v[i]) sumPV += v[i];
+    }
   }
   void Finish() {
     if (integral_) sumPV = static_cast<double>(integer_);
@@ -108,6 +135,7 @@ void ReadSomeData8(int32_t, uint8_t* raw) {
   minP = lo;
   maxP = hi;
   sumPV = static_cast<double>(sum);  // below 2^36: exact, as the sum in file order
+  EndStatistics(0);
 }
 
 void ReadSomeData(int32_t, uint8_t* raw) {
@@ -118,21 +146,30 @@ void ReadSomeData(int32_t, uint8_t* raw) {
   // 0x8000 off reads them so without a branch.
   const int32_t flip = bzero != 0 ? 0x8000 : 0;
   RunningSum sum(Integral(bscale) && Integral(bzero));
+  const bool mayBlank = MayBlank(65535, bscale, bzero);
   const uint32_t n = SampleCount();
   double* out = gDoubleBuffer;
+  uint32_t blanks = 0;
+  // The first finite sample has no maximum to compare with and is kept.
+  bool firstPending = true;
   for (uint32_t start = 0; start < n; start += kBlock) {
     const uint32_t count = n - start < kBlock ? n - start : kBlock;
     const uint8_t* in = raw + 2 * size_t{start};
     for (uint32_t i = 0; i < count; ++i) {
       const int32_t sample = (int32_t{BigEndian16(in + 2 * i)} ^ flip) - flip;
-      out[start + i] = Finite(sample * bscale + bzero);
+      out[start + i] = sample * bscale + bzero;
     }
     double* v = out + start;
-    // The very first sample has no maximum to compare with and is kept.
-    const uint32_t first = start == 0 && count > 0 ? 1 : 0;
-    if (first) {
-      if (v[0] > maxP) maxP = v[0];
-      if (v[0] < minP) minP = v[0];
+    if (mayBlank) blanks += MarkBlanks(v, count);
+    uint32_t first = 0;
+    if (firstPending) {
+      while (first < count && v[first] != v[first]) ++first;
+      if (first < count) {
+        firstPending = false;
+        if (v[first] > maxP) maxP = v[first];
+        if (v[first] < minP) minP = v[first];
+        ++first;
+      }
     }
     // The threshold maxP + 32767 only grows within the block.
     if (!(Largest(v + first, count - first) <= maxP + 32767)) {
@@ -147,6 +184,7 @@ void ReadSomeData(int32_t, uint8_t* raw) {
     sum.Add(v, count, 65535 * std::fabs(bscale) + std::fabs(bzero));
   }
   sum.Finish();
+  EndStatistics(blanks);
 }
 
 void ReadSomeData32(int32_t, uint8_t* raw) {
@@ -155,7 +193,9 @@ void ReadSomeData32(int32_t, uint8_t* raw) {
   const double bscale = TheFormat.bscale, bzero = TheFormat.bzero;
   const bool isFloat = TheFormat.isFloat, isSigned = bzero != 0;
   RunningSum sum(!isFloat && Integral(bscale) && Integral(bzero));
+  const bool mayBlank = isFloat || MayBlank(4294967295.0, bscale, bzero);
   const uint32_t n = SampleCount();
+  uint32_t blanks = 0;
   for (uint32_t start = 0; start < n; start += kBlock) {
     const uint32_t count = n - start < kBlock ? n - start : kBlock;
     const uint8_t* in = raw + 4 * size_t{start};
@@ -170,8 +210,9 @@ void ReadSomeData32(int32_t, uint8_t* raw) {
       } else {
         rawValue = isSigned ? static_cast<double>(static_cast<int32_t>(word)) : static_cast<double>(word);
       }
-      v[i] = Finite(rawValue * bscale + bzero);
+      v[i] = rawValue * bscale + bzero;
     }
+    if (mayBlank) blanks += MarkBlanks(v, count);
     // While no sample is caught the maximum stays at most the larger of the
     // one before the block and the block's largest value; if even that sum
     // stays below the limit, no sample of the block can be caught.
@@ -179,6 +220,7 @@ void ReadSomeData32(int32_t, uint8_t* raw) {
     const double reachable = largest > maxP ? largest : maxP;
     if (!(largest + reachable < 4294967295.0)) {
       for (uint32_t i = 0; i < count; ++i) {
+        if (v[i] != v[i]) continue;  // a blank is never caught
         if (maxP >= 0 && !(v[i] + maxP < 4294967295.0)) v[i] = 0;
         if (v[i] > maxP) maxP = v[i];
         if (v[i] < minP) minP = v[i];
@@ -189,6 +231,7 @@ void ReadSomeData32(int32_t, uint8_t* raw) {
     sum.Add(v, count, LargestMagnitude(v, count));
   }
   sum.Finish();
+  EndStatistics(blanks);
 }
 
 void DoReadContinue() {
@@ -201,6 +244,7 @@ void DoReadContinue() {
     default:
       // No reader for this sample size: the picture is empty, never garbage.
       memset(gDoubleBuffer, 0, sizeof(double) * SampleCount());
+      countPV = SampleCount();
       break;
   }
 }

@@ -26,7 +26,7 @@ void ReadoutText(int32_t x, int32_t y, char* text) {
   size_t i = size_t{f.imageSzH} * static_cast<uint32_t>(y) + static_cast<uint32_t>(x);
   size_t n = static_cast<size_t>(f.imageSz) / f.planes;  // samples of one plane
   double values[3] = {gDoubleBuffer[i], colour ? gDoubleBuffer[n + i] : 0, colour ? gDoubleBuffer[2 * n + i] : 0};
-  FormatReadout(format, hex, colour, x, y, values, text);
+  FormatReadout(format, colour, x, y, values, text);
 }
 
 }  // namespace

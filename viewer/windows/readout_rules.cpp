@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 int32_t PixelUnderPointer(const ReadoutAxis& a) {
   if (a.zoomRatio < 1) return -1;
@@ -28,18 +30,45 @@ unsigned HexValue(double v) {
   return static_cast<unsigned>(static_cast<int64_t>(v));
 }
 
+// One conversion of the format (from its '%' to its letter) with the
+// argument it stands for: argument 0 is x, 1 is y, the others the values.
+std::string FormatArgument(const std::string& spec, int argument, int32_t x, int32_t y, const double* v) {
+  const double value = argument == 0 ? x : argument == 1 ? y : v[argument - 2];
+  if (value != value) return "blank";
+  // Each conversion gets the type its letter reads.
+  char piece[kReadoutLength] = "";
+  if (strchr("fFeEgG", spec.back()) != nullptr) {
+    snprintf(piece, sizeof piece, spec.c_str(), value);
+  } else if (argument < 2) {
+    snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(value));
+  } else {
+    snprintf(piece, sizeof piece, spec.c_str(), HexValue(value));
+  }
+  return piece;
+}
+
 }  // namespace
 
-void FormatReadout(const char* format, bool hex, bool colour, int32_t x, int32_t y, const double* v, char* text) {
-  if (hex && colour) {
-    snprintf(text, kReadoutLength, format, x, y, HexValue(v[0]), HexValue(v[1]), HexValue(v[2]));
-  } else if (hex) {
-    snprintf(text, kReadoutLength, format, x, y, HexValue(v[0]));
-  } else if (colour) {
-    snprintf(text, kReadoutLength, format, x, y, v[0], v[1], v[2]);
-  } else {
-    snprintf(text, kReadoutLength, format, x, y, v[0]);
+void FormatReadout(const char* format, bool colour, int32_t x, int32_t y, const double* v, char* text) {
+  const int arguments = 2 + (colour ? 3 : 1);
+  std::string out;
+  int argument = 0;
+  for (const char* p = format; *p != '\0';) {
+    if (p[0] == '%' && p[1] == '%') {
+      out += '%';
+      p += 2;
+      continue;
+    }
+    const char* end = p + 1;
+    if (*p == '%') end += strcspn(end, "diuxXfFeEgG");
+    if (*p != '%' || *end == '\0' || argument >= arguments) {
+      out += *p++;
+      continue;
+    }
+    out += FormatArgument(std::string(p, end + 1), argument++, x, y, v);
+    p = end + 1;
   }
+  snprintf(text, kReadoutLength, "%s", out.c_str());
 }
 
 void FormatPositionOnly(int32_t x, int32_t y, char* text) { snprintf(text, kReadoutLength, "%i, %i", x, y); }
