@@ -130,13 +130,19 @@ TEST_F(LoadRequest, RefusedPayloadsChangeNothing) {
 
 TEST_F(LoadRequest, FilesThatCannotBeShownKeepThePreviousImage) {
   struct Row { const char* name; std::string bytes; int notFitsBoxes; const char* report; } rows[] = {
-    {"not FITS", PadBlock(RawCard("HELLO WORLD") + EndCard()) + std::string(2880, '\0'), 1,
-     "DIDA Duvara - DoReadStart() : FITS identifier not found"},
+    {"not FITS, with an END record", PadBlock(RawCard("HELLO WORLD") + EndCard()) + std::string(2880, '\0'), 1,
+     "DIDA Duvara - DoReadPrepare() : FITS identifier not found"},
+    {"a PNG picture renamed .fits", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(300, '\x42'), 1,
+     "DIDA Duvara - DoReadPrepare() : FITS identifier not found"},
+    {"a text file renamed .fits", std::string(40, 'x') + "\nsome notes, no records\n" + std::string(200, 'y'), 1,
+     "DIDA Duvara - DoReadPrepare() : FITS identifier not found"},
+    {"shorter than one record", "SIMPLE  =                    T", 1,
+     "DIDA Duvara - DoReadPrepare() : FITS identifier not found"},
     {"no END record", PadBlock(Card("SIMPLE", "T") + Card("BITPIX", "8")), 0,
      "DIDA Duvara - DoReadPrepare() : no END record"},
     {"END in the final record", Header(std::vector<std::string>(34, Card("COMMENT", "x"))), 0,
      "DIDA Duvara - DoReadPrepare() : no END record"},
-    {"empty file", "", 0, "DIDA Duvara - DoReadPrepare() : no END record"},
+    {"empty file", "", 1, "DIDA Duvara - DoReadPrepare() : FITS identifier not found"},
     {"size beyond 32 bits", File(ImageCards(16, 65536, 65536), ""), 0,
      "DIDA Duvara - DoReadStart() : image size out of range"},
     {"negative axis", File(ImageCards(16, -4, 2), ""), 0, "DIDA Duvara - DoReadStart() : image size out of range"},

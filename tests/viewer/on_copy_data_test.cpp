@@ -60,6 +60,16 @@ TEST(OnCopyDataH, NotFitsBoxAndPreviousImageKept) {
   EXPECT_EQ(watch.Text(), "FITS Identifier not found");
   EXPECT_STREQ(sfname, "kept.fits");
   EXPECT_EQ(gDoubleBuffer[0], 99);
+
+  // Without an END record as well: a text file renamed .fits.
+  std::string text = TempPath("notes.fits");
+  ASSERT_TRUE(WriteFile(text, "Observing notes, 11 December: clouds from 2 a.m.\r\n"));
+  wintest::MessageBoxWatch again("Not Fits");
+  EXPECT_EQ(Send(text), 1);
+  ASSERT_TRUE(again.Closed());
+  EXPECT_EQ(again.Text(), "FITS Identifier not found");
+  EXPECT_STREQ(sfname, "kept.fits");
+  EXPECT_EQ(gDoubleBuffer[0], 99);
 }
 
 }  // namespace

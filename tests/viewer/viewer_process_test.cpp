@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "message_box_watch.h"
 #include "resource_ids.h"
 #include "window_test_support.h"
@@ -12,6 +14,9 @@ using namespace fitstest;
 using namespace viewertest;
 
 namespace {
+
+// The first bytes of a PNG picture: no FITS identifier and no END record.
+std::string PngBytes() { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(500, '\x42'); }
 
 std::string ViewerPath() { return BuildFolder() + "\\viewer\\Kelvra.exe"; }
 
@@ -251,9 +256,47 @@ TEST_F(ViewerProcess, LoadRequestsEndToEnd) {
   RepaintBoth();
   EXPECT_EQ(WindowTitle(main_), "Kelvra - m31.fits - 64 X 48 : 16 BPP");
 
+  {
+    wintest::MessageBoxWatch box("Not Fits");
+    EXPECT_EQ(SendLoad(header_, TempFile("picture.fits", PngBytes())), 1);
+    ASSERT_TRUE(box.Closed()) << "a file without an END record is not FITS either";
+    EXPECT_EQ(box.Text(), "FITS Identifier not found");
+  }
+  RepaintBoth();
+  EXPECT_EQ(WindowTitle(main_), "Kelvra - m31.fits - 64 X 48 : 16 BPP");
+
   EXPECT_EQ(SendLoad(header_, second), 1);
   EXPECT_TRUE(WaitUntil([&] { return WindowTitle(main_) == "Kelvra - second.fit - 30 X 20 : 8 BPP"; }))
       << WindowTitle(main_);
+}
+
+// A request that arrives while the "Not Fits" box of an earlier one is open
+// is handled at once; when the box closes, the newer image is in place.
+TEST_F(ViewerProcess, LoadRequestWhileTheNotFitsBoxIsOpen) {
+  const std::string firstTitle = "Kelvra - before.fits - 64 X 48 : 16 BPP";
+  const std::string nestedTitle = "Kelvra - nested.fit - 30 X 20 : 8 BPP";
+  std::string before = TempFile("before.fits", File(ImageCards(16, 64, 48), Samples16(std::vector<int>(64 * 48, 500))));
+  std::string notFits = TempFile("picture.fits", PngBytes());
+  std::string nested = TempFile("nested.fit", File(ImageCards(8, 30, 20), Samples8(std::vector<int>(600, 7))));
+  ASSERT_EQ(SendLoad(header_, before), 1);
+  ASSERT_TRUE(WaitUntil([&] { return WindowTitle(main_) == firstTitle; })) << WindowTitle(main_);
+
+  LRESULT outer = -1;
+  std::thread sender([&] { outer = SendLoad(header_, notFits); });
+  HWND box = nullptr;
+  EXPECT_TRUE(WaitUntil([&] { return (box = FindWindowA("#32770", "Not Fits")) != nullptr; }));
+  EXPECT_EQ(SendLoad(header_, nested), 1);
+  EXPECT_TRUE(IsWindow(box)) << "handled while the box is open";
+  EXPECT_TRUE(WaitUntil([&] { return WindowTitle(main_) == nestedTitle; })) << WindowTitle(main_);
+  if (box != nullptr) PostMessageA(box, WM_COMMAND, IDOK, 0);
+  sender.join();
+  EXPECT_EQ(outer, 1);
+  RepaintBoth();
+  EXPECT_EQ(WindowTitle(main_), nestedTitle);
+
+  // Nothing is left half done: the next request loads as ever.
+  ASSERT_EQ(SendLoad(header_, before), 1);
+  EXPECT_TRUE(WaitUntil([&] { return WindowTitle(main_) == firstTitle; })) << WindowTitle(main_);
 }
 
 TEST_F(ViewerProcess, HeaderWindowShowsTheRecordsLineByLine) {

@@ -80,6 +80,17 @@ int DoReadPrepare(uint32_t* headerSize) {
     ReportFailure("DoReadPrepare", "file cannot be opened or read");
     return 0;
   }
+  // The identifier first: a file that is not FITS says so, whether or not
+  // it happens to hold an END record.
+  const char* first = reinterpret_cast<const char*>(WholeFile);
+  if (fsize < HEADERRECLENGTH || !CheckIdentifier(first, first + 8, first + 10)) {
+    // Nothing of this request is held while the box is open: a request that
+    // arrives meanwhile replaces the file image freely.
+    FreeWholeFile();
+    ReportFailure("DoReadPrepare", "FITS identifier not found");
+    ShowNotFitsBox();
+    return 0;
+  }
   int32_t end = FindEndRecord(WholeFile, fsize);
   if (end < 0) {
     ReportFailure("DoReadPrepare", "no END record");

@@ -30,9 +30,10 @@ const char* ShortName(const char* path);
 // Offset of the END record, or -1. Records in the last 80 bytes are not
 // examined.
 int32_t FindEndRecord(const uint8_t* file, int32_t length);
-// Reads `filename` into WholeFile and locates its header. 1 when a header
-// was found, its size (up to and including END) in *headerSize; otherwise
-// the previous image stays and 0 is returned.
+// Reads `filename` into WholeFile, checks that its first record is the FITS
+// identifier (else shows the "Not Fits" box) and locates its header. 1 when
+// a header was found, its size (up to and including END) in *headerSize;
+// otherwise the previous image stays and 0 is returned.
 int DoReadPrepare(uint32_t* headerSize);
 // Frees the payload copy once the header window has taken the new header.
 void FreeRequestCopy();
