@@ -293,6 +293,31 @@ TEST(ViewerView, ZoomedPartShowsThePixelsOfTheWholeCopy) {
   Pump();
 }
 
+// The fit reads the whole client area, whatever scroll bars the previous
+// image left: after a 1000 x 1 line at 500 %, the 536 x 520 frame in a
+// 537 x 521 client fits at 100 %.
+TEST(ViewerView, FitIgnoresTheScrollBarsOfThePreviousImage) {
+  ZoomFit = 0;
+  Load("small.fits", Ramp16(8, 8));
+  SetZoom(100);
+  SetClientSize(537, 521);
+  RECT client;
+  GetClientRect(MainWindow, &client);
+  ASSERT_EQ(client.right, 537);
+  ASSERT_EQ(client.bottom, 521);
+  Load("line.fits", File(ImageCards(16, 1000, 1), Samples16(std::vector<int>(1000, 9))));
+  SetZoom(500);
+  Pump();
+  GetClientRect(MainWindow, &client);
+  ASSERT_LT(client.bottom, 521) << "the line at 500 % shows a scroll bar";
+  ZoomFit = 1;
+  Load("frame.fits", Ramp16(536, 520));
+  EXPECT_EQ(ZoomRatio, 100);
+  ZoomFit = 0;
+  SetZoom(100);
+  Pump();
+}
+
 TEST(ViewerView, ReadoutWhileTheButtonIsHeld) {
   std::vector<std::string> cards = ImageCards(16, 100, 100);
   std::vector<int> values(100 * 100, 7);

@@ -166,8 +166,13 @@ void SetZoom(int ratio) {
 }
 
 void FitToWindow() {
+  // The whole client area: the scroll bars the previous zoom showed go
+  // away or come back with the new one.
   RECT client;
   GetClientRect(MainWindow, &client);
+  const LONG style = GetWindowLongA(MainWindow, GWL_STYLE);
+  if (style & WS_VSCROLL) client.right += GetSystemMetrics(SM_CXVSCROLL);
+  if (style & WS_HSCROLL) client.bottom += GetSystemMetrics(SM_CYHSCROLL);
   SetZoom(FitZoom(client.right, client.bottom, TheFormat.imageSzH, TheFormat.imageSzV, ZoomRatio));
 }
 
