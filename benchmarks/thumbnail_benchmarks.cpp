@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "fits_builder.h"
-#include "memory_file.h"
-#include "thumbnail_header.h"
-#include "thumbnail_pixels.h"
+#include "prepare_thumbnail.h"
 
 namespace {
 
@@ -22,15 +20,11 @@ std::string ImageFile(int bitpix) {
 
 void FillThumbnail(benchmark::State& state) {
   const std::string file = ImageFile(static_cast<int>(state.range(0)));
-  std::vector<double> values(size_t(kSide) * kSide);
   std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
   for (auto _ : state) {
-    MemoryFile memory = MemoryFileOver(reinterpret_cast<const uint8_t*>(file.data()), int32_t(file.size()));
-    ThumbnailHeader header;
-    ScanHeader(&memory, &header);
-    SettleHeader(&header);
-    SampleStatistics statistics = FillThumbnailPixels(&memory, header, values.data(), pixels.data());
-    benchmark::DoNotOptimize(statistics);
+    PreparedThumbnail t = PrepareThumbnail(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                                           [&](int32_t, int32_t) { return pixels.data(); });
+    benchmark::DoNotOptimize(t.statistics);
     benchmark::DoNotOptimize(pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);

@@ -3,7 +3,7 @@
 // pixels, the values handed to ImageView), then the fit of the picture into
 // a box of the size GetLocation would pass.
 //
-// Built twice. The everyday target skips images beyond 2^20 samples so that
+// Built twice. The everyday target skips images beyond 2^20 pixels so that
 // it runs fast; the large-image target (KELVRA_FUZZ_LARGE_IMAGES) takes every
 // geometry the decoder takes, from inputs that are little more than a header
 // (the missing data unit reads with all bits set), so its memory limit must
@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "memory_file.h"
+#include "prepare_thumbnail.h"
 #include "thumbnail_fit.h"
-#include "thumbnail_header.h"
-#include "thumbnail_pixels.h"
 
 namespace {
 
@@ -36,19 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ThumbnailSize box = {input.Take<int32_t>(), input.Take<int32_t>()};
   size_t length = 0;
   const uint8_t* bytes = input.TakeBytes(input.Left(), &length);
-  if (length > INT32_MAX) return 0;
 
-  MemoryFile file = MemoryFileOver(bytes, static_cast<int32_t>(length));
-  ThumbnailHeader header;
-  if (ScanHeader(&file, &header) != HeaderScan::Finished || !SettleHeader(&header)) return 0;
+  std::vector<uint8_t> pixels;
+  const PreparedThumbnail t = PrepareThumbnail(bytes, length, [&](int32_t width, int32_t height) -> uint8_t* {
 #ifndef KELVRA_FUZZ_LARGE_IMAGES
-  if (SampleCount(header) > (1u << 20)) return 0;
+    if (size_t(width) * size_t(height) > (1u << 20)) return nullptr;
 #endif
-  std::vector<double> values(SampleCount(header));
-  std::vector<uint8_t> pixels(size_t(header.width) * size_t(header.height) * 4);
-  const SampleStatistics statistics = FillThumbnailPixels(&file, header, values.data(), pixels.data());
-  ImageViewArgument(statistics.maximum);
-  ImageViewArgument(statistics.minimum);
-  CheckFit({header.width, header.height}, box);
+    pixels.resize(size_t(width) * size_t(height) * 4);
+    return pixels.data();
+  });
+  if (t.failure != ThumbnailFailure::None) return 0;
+  ImageViewArgument(t.statistics.maximum);
+  ImageViewArgument(t.statistics.minimum);
+  CheckFit({t.header.width, t.header.height}, box);
   return 0;
 }

@@ -3,8 +3,7 @@
 #include <cstdint>
 
 #include "memory_file.h"
-#include "thumbnail_header.h"
-#include "thumbnail_pixels.h"
+#include "prepare_thumbnail.h"
 #include "varnex.h"
 
 namespace {
@@ -38,46 +37,47 @@ MemoryFile* OpenMemoryFile(const char* path) {
 
 void CloseMemoryFile(MemoryFile* file) { HeapFree(GetProcessHeap(), 0, file); }
 
-void FillBitmapHeader(const ThumbnailHeader& header, BITMAPINFOHEADER* bitmap) {
+void FillBitmapHeader(int32_t width, int32_t height, BITMAPINFOHEADER* bitmap) {
   *bitmap = BITMAPINFOHEADER{};
   bitmap->biSize = sizeof(BITMAPINFOHEADER);
-  bitmap->biWidth = header.width;
-  bitmap->biHeight = header.height;  // positive: bottom-up
+  bitmap->biWidth = width;
+  bitmap->biHeight = height;  // positive: bottom-up
   bitmap->biPlanes = 1;
   bitmap->biBitCount = 32;
   bitmap->biCompression = BI_RGB;
-  bitmap->biSizeImage = DWORD(header.width) * DWORD(header.height) * 4;
+  bitmap->biSizeImage = DWORD(width) * DWORD(height) * 4;
 }
 
-BITMAPINFO* DecodeMemoryFile(MemoryFile* file, const char* path, HBITMAP* dib, void** pixels) {
-  ThumbnailHeader header;
-  switch (ScanHeader(file, &header)) {
-    case HeaderScan::NoFirstCard:
-      MessageBoxA(nullptr, path, "Error Reading first line of Fits File ", MB_OK);
-      return nullptr;
-    case HeaderScan::CardMissing:
-      MessageBoxA(nullptr, "Fits Header", "Error continuing reading", MB_OK);
-      return nullptr;
-    case HeaderScan::Finished: break;
-  }
-  if (!SettleHeader(&header)) return nullptr;
-
+BITMAPINFO* DecodeMemoryFile(const MemoryFile& file, const char* path, HBITMAP* dib, void** pixels) {
   const HANDLE heap = GetProcessHeap();
-  auto* info = static_cast<BITMAPINFO*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(BITMAPINFO)));
-  if (info == nullptr) return nullptr;
-  FillBitmapHeader(header, &info->bmiHeader);
+  BITMAPINFO* info = nullptr;
+  HBITMAP bitmap = nullptr;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  auto* values = bits != nullptr ? static_cast<double*>(HeapAlloc(heap, 0, SampleCount(header) * sizeof(double)))
-                                 : nullptr;
-  if (values == nullptr) {
+  // The picture is the DIB section itself, with its header block.
+  auto pictureMemory = [&](int32_t width, int32_t height) -> uint8_t* {
+    info = static_cast<BITMAPINFO*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(BITMAPINFO)));
+    if (info == nullptr) return nullptr;
+    FillBitmapHeader(width, height, &info->bmiHeader);
+    bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    return static_cast<uint8_t*>(bits);
+  };
+  const PreparedThumbnail t = PrepareThumbnail(file.base, size_t(file.size), pictureMemory);
+  switch (t.failure) {
+    case ThumbnailFailure::None: break;
+    case ThumbnailFailure::TooLarge: MessageBoxA(nullptr, path, "Error Opening", MB_OK); break;
+    case ThumbnailFailure::NoFirstCard:
+      MessageBoxA(nullptr, path, "Error Reading first line of Fits File ", MB_OK);
+      break;
+    case ThumbnailFailure::CardMissing: MessageBoxA(nullptr, "Fits Header", "Error continuing reading", MB_OK); break;
+    case ThumbnailFailure::NoImage:
+    case ThumbnailFailure::NoMemory: break;
+  }
+  if (t.failure != ThumbnailFailure::None) {
     if (bitmap != nullptr) DeleteObject(bitmap);
-    HeapFree(heap, 0, info);
+    if (info != nullptr) HeapFree(heap, 0, info);
     return nullptr;
   }
-  const SampleStatistics statistics = FillThumbnailPixels(file, header, values, static_cast<uint8_t*>(bits));
-  HeapFree(heap, 0, values);
-  ImageView(kImageViewCode, path, ImageViewArgument(statistics.maximum), ImageViewArgument(statistics.minimum));
+  ImageView(kImageViewCode, path, ImageViewArgument(t.statistics.maximum), ImageViewArgument(t.statistics.minimum));
   *dib = bitmap;
   *pixels = bits;
   return info;
@@ -91,7 +91,7 @@ BITMAPINFO* DecodeFitsThumbnail(const char* path, HBITMAP* dib, void** pixels) {
     MessageBoxA(nullptr, path, "Error Opening", MB_OK);
     return nullptr;
   }
-  BITMAPINFO* info = DecodeMemoryFile(file, path, dib, pixels);
+  BITMAPINFO* info = DecodeMemoryFile(*file, path, dib, pixels);
   CloseMemoryFile(file);
   return info;
 }

@@ -131,7 +131,7 @@ TEST(Extract, PictureSmallerThanTheRequestIsTheDecodersPixels) {
     SCOPED_TRACE(name);
     const std::string path = ReferencePath(std::string(name) + ".fits");
     Decoded expected = DecodeBytes(ReadFileBytes(path));
-    ASSERT_TRUE(expected.settled);
+    ASSERT_EQ(int(expected.failure), int(ThumbnailFailure::None));
     Picture picture = Thumbnail(path, 64, 48);
     ASSERT_EQ(picture.width, 64);
     ASSERT_EQ(picture.height, 48);

@@ -36,7 +36,7 @@ TEST(ThumbnailReferenceFiles, ValuesMatchAstropy) {
     for (double& v : expected) v = std::isnan(v) ? 0.0 : v;
 
     thumbtest::Decoded d = thumbtest::DecodeBytes(file);
-    ASSERT_TRUE(d.settled);
+    ASSERT_EQ(int(d.failure), int(ThumbnailFailure::None));
     EXPECT_EQ(d.header.bitsPerSample, c.bits);
     EXPECT_EQ(Planes(d.header), c.planes);
     ASSERT_EQ(d.values.size(), expected.size());

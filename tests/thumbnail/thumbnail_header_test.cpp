@@ -56,8 +56,8 @@ TEST(ThumbnailHeader, ReadReal) {
 // The settled header of a file with these cards after the first.
 ThumbnailHeader Settled(const std::vector<std::string>& cards, bool* settled = nullptr) {
   thumbtest::Decoded d = DecodeBytes(File(cards, ""));
-  EXPECT_EQ(int(d.scan), int(HeaderScan::Finished));
-  if (settled != nullptr) *settled = d.settled;
+  EXPECT_TRUE(d.failure == ThumbnailFailure::None || d.failure == ThumbnailFailure::NoImage) << int(d.failure);
+  if (settled != nullptr) *settled = d.failure == ThumbnailFailure::None;
   return d.header;
 }
 
@@ -129,7 +129,7 @@ TEST(ThumbnailHeader, EndAsFifthCardStillReadsTheRestOfTheBlock) {
   std::string header = RawCard("SIMPLE  =                    T") + Card("BITPIX", "8") + Card("NAXIS1", "2") +
                        Card("NAXIS2", "1") + EndCard() + Card("DATAMAX", "77") + Card("NAXIS1", "3");
   thumbtest::Decoded d = DecodeBytes(PadBlock(header) + PadBlock(Samples8({10, 20, 30}), '\0'));
-  ASSERT_EQ(int(d.scan), int(HeaderScan::Finished));
+  ASSERT_EQ(int(d.failure), int(ThumbnailFailure::None));
   EXPECT_EQ(d.header.white, 77);
   EXPECT_EQ(d.header.width, 3);
   // The samples start at the block boundary.
@@ -142,7 +142,7 @@ TEST(ThumbnailHeader, HeaderOverTwoBlocks) {
   std::string file = File(cards, Samples8({5, 6}));
   ASSERT_EQ(Header(cards).size(), 2u * kBlockLength);
   thumbtest::Decoded d = DecodeBytes(file);
-  ASSERT_EQ(int(d.scan), int(HeaderScan::Finished));
+  ASSERT_EQ(int(d.failure), int(ThumbnailFailure::None));
   EXPECT_EQ(d.values, (std::vector<double>{5, 6}));
 }
 
@@ -151,20 +151,20 @@ TEST(ThumbnailHeader, ScanFailures) {
   struct Row {
     const char* name;
     std::string file;
-    HeaderScan expected;
+    ThumbnailFailure expected;
   } rows[] = {
-      {"an empty file", "", HeaderScan::NoFirstCard},
-      {"a file of 50 bytes", std::string(50, 'A'), HeaderScan::NoFirstCard},
-      {"exactly one card", Card("SIMPLE", "T"), HeaderScan::CardMissing},
-      {"no END in two blocks", noEnd + noEnd, HeaderScan::CardMissing},
+      {"an empty file", "", ThumbnailFailure::NoFirstCard},
+      {"a file of 50 bytes", std::string(50, 'A'), ThumbnailFailure::NoFirstCard},
+      {"exactly one card", Card("SIMPLE", "T"), ThumbnailFailure::CardMissing},
+      {"no END in two blocks", noEnd + noEnd, ThumbnailFailure::CardMissing},
       {"END only in the first card, which is not examined", PadBlock(EndCard() + Card("BITPIX", "8")) + std::string(100, '\0'),
-       HeaderScan::CardMissing},
-      {"the file ends within a card", Card("SIMPLE", "T") + Card("BITPIX", "8").substr(0, 40), HeaderScan::CardMissing},
-      {"END with its block cut short", Card("SIMPLE", "T") + EndCard(), HeaderScan::CardMissing},
+       ThumbnailFailure::CardMissing},
+      {"the file ends within a card", Card("SIMPLE", "T") + Card("BITPIX", "8").substr(0, 40), ThumbnailFailure::CardMissing},
+      {"END with its block cut short", Card("SIMPLE", "T") + EndCard(), ThumbnailFailure::CardMissing},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(int(DecodeBytes(row.file).scan), int(row.expected));
+    EXPECT_EQ(int(DecodeBytes(row.file).failure), int(row.expected));
   }
 }
 

@@ -36,7 +36,7 @@ void ExpectDecodedValues(const SampleCase (&cases)[N]) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Decoded d = DecodeBytes(c.file);
-    ASSERT_TRUE(d.settled);
+    ASSERT_EQ(int(d.failure), int(ThumbnailFailure::None));
     EXPECT_EQ(d.values, c.expected);
   }
 }
@@ -192,7 +192,7 @@ TEST(ThumbnailPixels, BlackPictures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Decoded d = DecodeBytes(c.file);
-    ASSERT_TRUE(d.settled);
+    ASSERT_EQ(int(d.failure), int(ThumbnailFailure::None));
     EXPECT_EQ(d.statistics.minimum, c.minimum);
     EXPECT_EQ(d.statistics.maximum, c.maximum);
     ExpectEveryPixel(d, {0, 0, 0, 0});
