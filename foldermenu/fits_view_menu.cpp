@@ -37,7 +37,7 @@ HRESULT ApplyFitsView(HWND owner, const char* folder) {
 
 class CFitsViewMenu : public IShellExtInit, public IContextMenu {
  public:
-  explicit CFitsViewMenu(IUnknown* outer) : m_outer(outer), m_inner(this) { DllAddRef(); }
+  explicit CFitsViewMenu(IUnknown* outer) : m_outer(outer), m_inner(this) { LockModule(); }
 
   // IUnknown of both interfaces: the outer object's when aggregated.
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
@@ -49,7 +49,7 @@ class CFitsViewMenu : public IShellExtInit, public IContextMenu {
   // IShellExtInit
   STDMETHODIMP Initialize(PCIDLIST_ABSOLUTE folder, IDataObject* data, HKEY fileTypeKey) override;
 
-  virtual ~CFitsViewMenu() { DllRelease(); }
+  virtual ~CFitsViewMenu() { UnlockModule(); }
   // Whether a selected path is kept; this class keeps every one.
   virtual bool AcceptItem(const char* path);
 
@@ -138,7 +138,7 @@ STDMETHODIMP CFitsViewMenu::QueryContextMenu(HMENU menu, UINT position, UINT fir
   USHORT added = 0;
   for (UINT i = 0; kMenuCommands[i].menuTextId != 0; ++i) {
     char text[kTextCapacity] = "";
-    LoadStringA(g_moduleInstance, kMenuCommands[i].menuTextId, text, kTextCapacity);
+    LoadStringA(TheModule, kMenuCommands[i].menuTextId, text, kTextCapacity);
     if (InsertMenuA(menu, position, MF_BYPOSITION | MF_STRING, firstId + i, text)) ++added;
   }
   return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, added);
@@ -159,7 +159,7 @@ STDMETHODIMP CFitsViewMenu::GetCommandString(UINT_PTR offset, UINT type, UINT*, 
   if (command == nullptr || !(type & GCS_HELPTEXTA)) return E_INVALIDARG;
   if (name == nullptr || capacity == 0) return E_INVALIDARG;
   char text[kTextCapacity] = "";
-  LoadStringA(g_moduleInstance, command->helpTextId, text, kTextCapacity);
+  LoadStringA(TheModule, command->helpTextId, text, kTextCapacity);
   if (type & GCS_UNICODE) {
     wchar_t wide[kTextCapacity] = L"";
     MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, wide, kTextCapacity);

@@ -1,6 +1,7 @@
 // Everything KLVXP puts in the registry, as data: registration writes the
 // rows in order, unregistration removes them in the same order, and the tests
-// check the registry against them. No Windows types: tested natively.
+// check the registry against them. No Windows types: tested natively. Kept in
+// step with thumbnail/registry_entries.h: the same columns in the same order.
 #pragma once
 #include <string>
 #include <vector>
@@ -23,23 +24,22 @@ enum class RegistryRule {
 
 struct RegistryEntry {
   RegistryRoot root;
-  RegistryRule rule;
   const char* key;        // %CLSID%, %FILE% and %MODULE% are replaced
   const char* valueName;  // nullptr: the key's default value
   const char* data;       // a REG_SZ, with the same replacements
+  RegistryRule rule;
 };
 
 inline constexpr RegistryEntry kRegistryEntries[] = {
-    {RegistryRoot::ClassesRoot, RegistryRule::ReplacedKey, "CLSID\\%CLSID%", nullptr,
-     "KLVXP ContextMenu Shell Extension"},
-    {RegistryRoot::ClassesRoot, RegistryRule::InsideKey, "CLSID\\%CLSID%\\InprocServer32", nullptr, "%MODULE%"},
-    {RegistryRoot::ClassesRoot, RegistryRule::InsideKey, "CLSID\\%CLSID%\\InprocServer32", "ThreadingModel",
-     "Apartment"},
-    {RegistryRoot::ClassesRoot, RegistryRule::ReplacedKey, "%FILE%\\ShellEx\\ContextMenuHandlers\\KLVXP", nullptr,
-     "%CLSID%"},
-    {RegistryRoot::LocalMachine, RegistryRule::ApprovalValue,
-     "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved", "%CLSID%",
-     "KLVXP Shell Extension"},
+    {RegistryRoot::ClassesRoot, "CLSID\\%CLSID%", nullptr, "KLVXP ContextMenu Shell Extension",
+     RegistryRule::ReplacedKey},
+    {RegistryRoot::ClassesRoot, "CLSID\\%CLSID%\\InprocServer32", nullptr, "%MODULE%", RegistryRule::InsideKey},
+    {RegistryRoot::ClassesRoot, "CLSID\\%CLSID%\\InprocServer32", "ThreadingModel", "Apartment",
+     RegistryRule::InsideKey},
+    {RegistryRoot::ClassesRoot, "%FILE%\\ShellEx\\ContextMenuHandlers\\KLVXP", nullptr, "%CLSID%",
+     RegistryRule::ReplacedKey},
+    {RegistryRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved",
+     "%CLSID%", "KLVXP Shell Extension", RegistryRule::ApprovalValue},
 };
 
 // `text` with %CLSID% (kClsidText), %FILE% (the file type of ".fit") and

@@ -1,11 +1,13 @@
-// KLVXP's in-process COM server: the entry point, the module lock count, the
-// cached class factory of CFitsViewMenu, and the registration that attaches
-// the class to the file type of ".fit".
+// KLVXP's in-process COM server: the module entry point, the module lock
+// count, the cached class factory of CFitsViewMenu, and the registration that
+// attaches the class to the file type of ".fit".
+// Kept in step with thumbnail/server.cpp, the other extension's server: the
+// same sections in the same order under the same names. The two modules
+// share no code.
 #include "server.h"
 
 #include <shlwapi.h>
 
-#include <atomic>
 #include <new>
 #include <string>
 
@@ -13,68 +15,78 @@
 #include "fits_view_menu.h"
 #include "registry_entries.h"
 
-HINSTANCE g_moduleInstance = nullptr;
+// --- Module state ------------------------------------------------------------
+
+HINSTANCE TheModule;  // set at process attach
 
 namespace {
 
-LONG volatile g_lockCount = 0;
-CRITICAL_SECTION g_classTableLock;  // guards the first creation of the factory
+LONG LockCount;                // changed only by LockModule and UnlockModule
+CRITICAL_SECTION FactoryLock;  // guards the first creation of CachedFactory
+IClassFactory* CachedFactory;  // holds one reference of its own until process detach
 
 }  // namespace
 
-void DllAddRef() { InterlockedIncrement(&g_lockCount); }
-void DllRelease() { InterlockedDecrement(&g_lockCount); }
+// --- Module lock -------------------------------------------------------------
+
+void LockModule() { InterlockedIncrement(&LockCount); }
+void UnlockModule() { InterlockedDecrement(&LockCount); }
 
 namespace {
+
+// --- Class factory -----------------------------------------------------------
 
 // The module keeps one reference to its factory for its whole life; while
 // anyone else holds one too, the factory holds a module lock.
 class ClassFactory final : public IClassFactory {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *ppv = static_cast<IClassFactory*>(this);
+  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
+    *out = static_cast<IClassFactory*>(this);
     AddRef();
     return S_OK;
   }
   STDMETHODIMP_(ULONG) AddRef() override {
-    LONG refs = InterlockedIncrement(&m_refs);
-    if (refs == 2) DllAddRef();
-    return refs;
+    const LONG refs = InterlockedIncrement(&refs_);
+    if (refs == 2) LockModule();
+    return ULONG(refs);
   }
   STDMETHODIMP_(ULONG) Release() override {
-    LONG refs = InterlockedDecrement(&m_refs);
-    if (refs == 1) DllRelease();
+    const LONG refs = InterlockedDecrement(&refs_);
+    if (refs == 1) UnlockModule();
     if (refs == 0) delete this;
-    return refs;
+    return ULONG(refs);
   }
-
-  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (outer != nullptr && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
-    return CFitsViewMenu_CreateInstance(outer, riid, ppv);
+  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (outer != nullptr && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+    return CFitsViewMenu_CreateInstance(outer, riid, out);
   }
   STDMETHODIMP LockServer(BOOL lock) override {
     if (lock) {
-      DllAddRef();
+      LockModule();
     } else {
-      DllRelease();
+      UnlockModule();
     }
     return S_OK;
   }
 
  private:
-  LONG volatile m_refs = 1;
+  LONG refs_ = 1;
 };
 
-std::atomic<ClassFactory*> g_cachedFactory{nullptr};
-
-// --- Registration --------------------------------------------------------
+// --- Registration ------------------------------------------------------------
 
 HKEY RootKey(RegistryRoot root) { return root == RegistryRoot::ClassesRoot ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE; }
+
+HRESULT ModulePath(char (&path)[MAX_PATH]) {
+  const DWORD length = GetModuleFileNameA(TheModule, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+  return S_OK;
+}
 
 // The file type of ".fit". The key must open for writing as well: a mapping
 // this user cannot change is not one to register under.
@@ -132,6 +144,15 @@ struct Replacements {
   std::string Expand(const char* text) const { return ExpandRegistryText(text, fileType, modulePath); }
 };
 
+// Without a usable file type for ".fit" there is nothing to register under.
+HRESULT ReadReplacements(Replacements* replacements) {
+  if (!ReadFitFileType(&replacements->fileType)) return E_INVALIDARG;
+  char path[MAX_PATH];
+  const HRESULT hr = ModulePath(path);
+  if (SUCCEEDED(hr)) replacements->modulePath = path;
+  return hr;
+}
+
 HRESULT WriteEntry(const RegistryEntry& entry, const Replacements& replacements) {
   HKEY root = RootKey(entry.root);
   std::string key = replacements.Expand(entry.key);
@@ -176,17 +197,20 @@ HRESULT RemoveEntry(const RegistryEntry& entry, const Replacements& replacements
   return E_UNEXPECTED;
 }
 
-// Writes or removes every row of kRegistryEntries, in order, stopping at the
-// first failure. Without a usable file type for ".fit" nothing is touched.
-HRESULT UpdateMenuRegistration(bool registering) {
-  Replacements replacements;
-  if (!ReadFitFileType(&replacements.fileType)) return E_INVALIDARG;
-  char module[MAX_PATH];
-  DWORD length = GetModuleFileNameA(g_moduleInstance, module, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-  replacements.modulePath = module;
+// Writes every row, forwards, stopping at the first failure.
+HRESULT WriteRegistryEntries(const Replacements& replacements) {
   for (const RegistryEntry& entry : kRegistryEntries) {
-    HRESULT hr = registering ? WriteEntry(entry, replacements) : RemoveEntry(entry, replacements);
+    const HRESULT hr = WriteEntry(entry, replacements);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+// Removes every row, forwards (a ReplacedKey row takes its InsideKey rows
+// with it), stopping at the first failure.
+HRESULT RemoveRegistryEntries(const Replacements& replacements) {
+  for (const RegistryEntry& entry : kRegistryEntries) {
+    const HRESULT hr = RemoveEntry(entry, replacements);
     if (FAILED(hr)) return hr;
   }
   return S_OK;
@@ -194,38 +218,45 @@ HRESULT UpdateMenuRegistration(bool registering) {
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// --- Exports -----------------------------------------------------------------
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    g_moduleInstance = instance;
-    InitializeCriticalSection(&g_classTableLock);
+    TheModule = instance;
+    InitializeCriticalSection(&FactoryLock);
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
-    if (ClassFactory* factory = g_cachedFactory.exchange(nullptr)) factory->Release();
-    DeleteCriticalSection(&g_classTableLock);
+    if (CachedFactory != nullptr) CachedFactory->Release();
+    CachedFactory = nullptr;
+    DeleteCriticalSection(&FactoryLock);
   }
   return TRUE;
 }
 
-STDAPI DllCanUnloadNow() { return g_lockCount == 0 ? S_OK : S_FALSE; }
-
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (clsid != CLSID_FitsViewMenu) return CLASS_E_CLASSNOTAVAILABLE;
-  ClassFactory* factory = g_cachedFactory.load();
-  if (factory == nullptr) {
-    EnterCriticalSection(&g_classTableLock);
-    factory = g_cachedFactory.load();
-    if (factory == nullptr) {
-      factory = new (std::nothrow) ClassFactory();
-      g_cachedFactory.store(factory);
-    }
-    LeaveCriticalSection(&g_classTableLock);
-    if (factory == nullptr) return E_OUTOFMEMORY;
-  }
-  return factory->QueryInterface(riid, ppv);
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (!IsEqualCLSID(clsid, CLSID_FitsViewMenu)) return CLASS_E_CLASSNOTAVAILABLE;
+  EnterCriticalSection(&FactoryLock);
+  if (CachedFactory == nullptr) CachedFactory = new (std::nothrow) ClassFactory;
+  IClassFactory* factory = CachedFactory;
+  LeaveCriticalSection(&FactoryLock);
+  if (factory == nullptr) return E_OUTOFMEMORY;
+  return factory->QueryInterface(riid, out);
 }
 
-STDAPI DllRegisterServer() { return UpdateMenuRegistration(true); }
+STDAPI DllCanUnloadNow() { return InterlockedCompareExchange(&LockCount, 0, 0) == 0 ? S_OK : S_FALSE; }
 
-STDAPI DllUnregisterServer() { return UpdateMenuRegistration(false); }
+STDAPI DllRegisterServer() {
+  Replacements replacements;
+  HRESULT hr = ReadReplacements(&replacements);
+  if (SUCCEEDED(hr)) hr = WriteRegistryEntries(replacements);
+  return hr;
+}
+
+STDAPI DllUnregisterServer() {
+  Replacements replacements;
+  HRESULT hr = ReadReplacements(&replacements);
+  if (SUCCEEDED(hr)) hr = RemoveRegistryEntries(replacements);
+  return hr;
+}

@@ -12,7 +12,7 @@
 
 #include "ansi_code_page.h"
 #include "decode_fits_thumbnail.h"
-#include "module_lock.h"
+#include "server.h"
 #include "thumbnail_fit.h"
 
 namespace {

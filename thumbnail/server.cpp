@@ -1,7 +1,11 @@
-// The in-process COM server of the thumbnail extension: the module entry
-// point, the lock count, the class factory of fitsformatExtractor, and the
+// vantel's in-process COM server: the module entry point, the module lock
+// count, the cached class factory of fitsformatExtractor, and the
 // registration of its registry entries and type library.
-#include <windows.h>
+// Kept in step with foldermenu/server.cpp, the other extension's server: the
+// same sections in the same order under the same names. The two modules
+// share no code.
+#include "server.h"
+
 #include <shlwapi.h>
 
 #include <cstring>
@@ -9,17 +13,31 @@
 
 #include "extractor.h"
 #include "identifiers.h"
-#include "module_lock.h"
-#include "registry_table.h"
+#include "registry_entries.h"
+
+// --- Module state ------------------------------------------------------------
 
 namespace {
 
-HINSTANCE TheModule;
-LONG LockCount;
+HINSTANCE TheModule;           // set at process attach
+LONG LockCount;                // changed only by LockModule and UnlockModule
 CRITICAL_SECTION FactoryLock;  // guards the first creation of CachedFactory
-IClassFactory* CachedFactory;  // holds one reference of its own
+IClassFactory* CachedFactory;  // holds one reference of its own until process detach
 
-class ExtractorFactory final : public IClassFactory {
+}  // namespace
+
+// --- Module lock -------------------------------------------------------------
+
+void LockModule() { InterlockedIncrement(&LockCount); }
+void UnlockModule() { InterlockedDecrement(&LockCount); }
+
+namespace {
+
+// --- Class factory -----------------------------------------------------------
+
+// The module keeps one reference to its factory for its whole life; while
+// anyone else holds one too, the factory holds a module lock.
+class ClassFactory final : public IClassFactory {
  public:
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -29,7 +47,6 @@ class ExtractorFactory final : public IClassFactory {
     AddRef();
     return S_OK;
   }
-  // Beyond the cache's own reference, the factory keeps the module locked.
   STDMETHODIMP_(ULONG) AddRef() override {
     const LONG refs = InterlockedIncrement(&refs_);
     if (refs == 2) LockModule();
@@ -60,6 +77,10 @@ class ExtractorFactory final : public IClassFactory {
   LONG refs_ = 1;
 };
 
+// --- Registration ------------------------------------------------------------
+
+HKEY RootKey(RegistryRoot) { return HKEY_CLASSES_ROOT; }
+
 HRESULT ModulePath(char (&path)[MAX_PATH]) {
   const DWORD length = GetModuleFileNameA(TheModule, path, MAX_PATH);
   if (length == 0) return HRESULT_FROM_WIN32(GetLastError());
@@ -67,16 +88,14 @@ HRESULT ModulePath(char (&path)[MAX_PATH]) {
   return S_OK;
 }
 
-// Registry entries.
-
 HRESULT WriteEntry(const RegistryEntry& entry, const char* modulePath) {
-  if (entry.rule == KeyRule::Replaced) {
-    const LSTATUS status = SHDeleteKeyA(HKEY_CLASSES_ROOT, entry.key);
+  const HKEY root = RootKey(entry.root);
+  if (entry.rule == RegistryRule::Replaced) {
+    const LSTATUS status = SHDeleteKeyA(root, entry.key);
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(status);
   }
   HKEY key;
-  LSTATUS status =
-      RegCreateKeyExA(HKEY_CLASSES_ROOT, entry.key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  LSTATUS status = RegCreateKeyExA(root, entry.key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   if (entry.data != nullptr) {
     const char* data = strcmp(entry.data, VANTEL_MODULE_PATH) == 0 ? modulePath : entry.data;
@@ -87,6 +106,23 @@ HRESULT WriteEntry(const RegistryEntry& entry, const char* modulePath) {
   return HRESULT_FROM_WIN32(status);
 }
 
+// Removes the entry's value, then its key unless the key is kept or still
+// holds other keys. Whatever is missing already counts as removed.
+void RemoveEntry(const RegistryEntry& entry) {
+  if (entry.rule == RegistryRule::Kept) return;
+  const HKEY root = RootKey(entry.root);
+  HKEY key;
+  if (RegOpenKeyExA(root, entry.key, 0, KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (entry.valueName != nullptr) RegDeleteValueA(key, entry.valueName);
+  DWORD subkeys = 0;
+  const LSTATUS status =
+      RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr);
+  RegCloseKey(key);
+  if (status == ERROR_SUCCESS && subkeys == 0) RegDeleteKeyA(root, entry.key);
+}
+
+// Writes every row, forwards, stopping at the first failure.
 HRESULT WriteRegistryEntries(const char* modulePath) {
   for (const RegistryEntry& entry : kRegistryEntries) {
     const HRESULT hr = WriteEntry(entry, modulePath);
@@ -95,21 +131,8 @@ HRESULT WriteRegistryEntries(const char* modulePath) {
   return S_OK;
 }
 
-// Removes the entry's value, then its key unless the key is kept or still
-// holds other keys. Whatever is missing already counts as removed.
-void RemoveEntry(const RegistryEntry& entry) {
-  if (entry.rule == KeyRule::Kept) return;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, entry.key, 0, KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  if (entry.valueName != nullptr) RegDeleteValueA(key, entry.valueName);
-  DWORD subkeys = 0;
-  const LSTATUS status =
-      RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       nullptr, nullptr);
-  RegCloseKey(key);
-  if (status == ERROR_SUCCESS && subkeys == 0) RegDeleteKeyA(HKEY_CLASSES_ROOT, entry.key);
-}
-
+// Removes every row, backwards, children before their parents; failures are
+// ignored.
 void RemoveRegistryEntries() {
   for (size_t i = sizeof kRegistryEntries / sizeof kRegistryEntries[0]; i-- > 0;) RemoveEntry(kRegistryEntries[i]);
 }
@@ -157,8 +180,7 @@ void UnregisterTypeLibrary(const char* modulePath) {
 
 }  // namespace
 
-void LockModule() { InterlockedIncrement(&LockCount); }
-void UnlockModule() { InterlockedDecrement(&LockCount); }
+// --- Exports -----------------------------------------------------------------
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
@@ -178,7 +200,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
   *out = nullptr;
   if (!IsEqualCLSID(clsid, CLSID_fitsformatExtractor)) return CLASS_E_CLASSNOTAVAILABLE;
   EnterCriticalSection(&FactoryLock);
-  if (CachedFactory == nullptr) CachedFactory = new (std::nothrow) ExtractorFactory;
+  if (CachedFactory == nullptr) CachedFactory = new (std::nothrow) ClassFactory;
   IClassFactory* factory = CachedFactory;
   LeaveCriticalSection(&FactoryLock);
   if (factory == nullptr) return E_OUTOFMEMORY;

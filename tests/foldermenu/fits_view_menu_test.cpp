@@ -75,9 +75,7 @@ class TemplateGuard {
 class TempFolder {
  public:
   explicit TempFolder(const char* name) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    path_ = std::string(temp) + name;
+    path_ = wintest::TempPath(name);
     CreateDirectoryA(path_.c_str(), nullptr);
   }
   ~TempFolder() {
@@ -318,9 +316,7 @@ TEST_F(InvokeCommand, RefusedRequestsChangeNothing) {
 
 TEST_F(InvokeCommand, FolderWithoutSettableAttributesShowsTheBox) {
   TemplateGuard installed(kTemplateContent);
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  const std::string gone = std::string(temp) + "klvxp_removed_folder";
+  const std::string gone = wintest::TempPath("klvxp_removed_folder");
   ASSERT_FALSE(FileExists(gone));
 
   wintest::MessageBoxWatch watch("KLVXPView");

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "registry_entries.h"
+#include "child_process.h"
 #include "registry_snapshot.h"
+#include "test_files.h"
 
 namespace klvxptest {
 
@@ -28,15 +30,7 @@ inline std::string HandlerKey(const std::string& fileType) {
 
 // The DLL of the build tree, as a full path (KLVXP_RELATIVE_PATH is relative
 // to this test's own directory).
-inline std::string KlvxpPath() {
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string path = self;
-  path = path.substr(0, path.rfind('\\') + 1) + KLVXP_RELATIVE_PATH;
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
+inline std::string KlvxpPath() { return wintest::FullPath(wintest::ExeFolder() + KLVXP_RELATIVE_PATH); }
 
 // The module, loaded once for the whole test process.
 struct Klvxp {
@@ -64,27 +58,7 @@ inline const Klvxp& Module() {
   return klvxp;
 }
 
-// Runs a command line and returns its exit code (or -1 when it cannot start).
-inline DWORD RunProcess(const std::string& commandLine) {
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return static_cast<DWORD>(-1);
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = static_cast<DWORD>(-1);
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
-}
-
-inline DWORD Regsvr32(const char* options) {
-  return RunProcess(std::string("regsvr32.exe ") + options + " \"" + KlvxpPath() + "\"");
-}
+inline DWORD Regsvr32(const char* options) { return wintest::Regsvr32(options, KlvxpPath()); }
 
 // A string value's data up to its first terminator.
 inline std::string ValueText(const wintest::RegistryValue& value) {

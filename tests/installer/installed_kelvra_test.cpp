@@ -16,7 +16,11 @@
 #include <sstream>
 #include <string>
 
+#include "test_files.h"
+
 namespace {
+
+using wintest::Wide;
 
 const char kInstallFolder[] = "c:\\program files\\kelvra";
 const char kViewerClass[] = "lumora_app_class";
@@ -38,13 +42,6 @@ struct ComScope {
   ComScope() { CoInitialize(nullptr); }
   ~ComScope() { CoUninitialize(); }
 };
-
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? n - 1 : 0);
-  return wide;
-}
 
 std::string Lower(std::string text) {
   CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "registry_table.h"
+#include "registry_entries.h"
 #include "vantel_windows.h"
 
 using namespace thumbtest;
@@ -23,7 +23,7 @@ std::string Expected(const RegistryEntry& entry) {
 void ExpectRegistered() {
   for (const RegistryEntry& entry : kRegistryEntries) {
     SCOPED_TRACE(std::string(entry.key) + (entry.valueName != nullptr ? std::string(" : ") + entry.valueName : ""));
-    EXPECT_TRUE(KeyExists(entry.key));
+    EXPECT_TRUE(wintest::KeyExists(HKEY_CLASSES_ROOT, entry.key));
     if (entry.data != nullptr) {
       EXPECT_EQ(RegistryString(entry.key, entry.valueName), Expected(entry));
     }
@@ -33,10 +33,10 @@ void ExpectRegistered() {
 void ExpectUnregistered() {
   for (const RegistryEntry& entry : kRegistryEntries) {
     SCOPED_TRACE(entry.key);
-    EXPECT_EQ(KeyExists(entry.key), entry.rule == KeyRule::Kept);
+    EXPECT_EQ(wintest::KeyExists(HKEY_CLASSES_ROOT, entry.key), entry.rule == RegistryRule::Kept);
   }
-  EXPECT_FALSE(KeyExists(kTypeLibKey));
-  EXPECT_FALSE(KeyExists(kInterfaceKey));
+  EXPECT_FALSE(wintest::KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey));
+  EXPECT_FALSE(wintest::KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey));
 }
 
 std::string ModuleFolder() {
@@ -46,7 +46,7 @@ std::string ModuleFolder() {
 
 class Registration : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(KeyExists("CLSID\\" VANTEL_CLSID_TEXT)) << "registered before the test"; }
+  void SetUp() override { ASSERT_FALSE(wintest::KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" VANTEL_CLSID_TEXT)) << "registered before the test"; }
   void TearDown() override { Regsvr32("/u "); }
 };
 
@@ -69,8 +69,8 @@ TEST_F(Registration, UnregisteringRemovesAllButTheSharedKeys) {
   ASSERT_EQ(Regsvr32(""), 0u);
   ASSERT_EQ(Regsvr32("/u "), 0u);
   ExpectUnregistered();
-  EXPECT_TRUE(KeyExists(".fit"));
-  EXPECT_TRUE(KeyExists("CLSID"));
+  EXPECT_TRUE(wintest::KeyExists(HKEY_CLASSES_ROOT, ".fit"));
+  EXPECT_TRUE(wintest::KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
   EXPECT_EQ(Regsvr32("/u "), 0u) << "unregistering what is gone succeeds";
 }
 
@@ -94,8 +94,8 @@ TEST_F(Registration, RegisteringAgainReplacesTheClassKey) {
   ASSERT_EQ(Regsvr32(""), 0u);
   ExpectRegistered();
   EXPECT_EQ(RegistryString("CLSID\\" VANTEL_CLSID_TEXT, "Stray"), "<missing>");
-  EXPECT_FALSE(KeyExists("CLSID\\" VANTEL_CLSID_TEXT "\\Programmable\\Stray"));
-  EXPECT_FALSE(KeyExists("CLSID\\" VANTEL_CLSID_TEXT "\\StrayKey"));
+  EXPECT_FALSE(wintest::KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" VANTEL_CLSID_TEXT "\\Programmable\\Stray"));
+  EXPECT_FALSE(wintest::KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" VANTEL_CLSID_TEXT "\\StrayKey"));
 }
 
 TEST_F(Registration, AnotherHandlerKeepsTheShellexKey) {
@@ -105,11 +105,11 @@ TEST_F(Registration, AnotherHandlerKeepsTheShellexKey) {
             ERROR_SUCCESS);
   RegCloseKey(key);
   ASSERT_EQ(Regsvr32("/u "), 0u);
-  EXPECT_TRUE(KeyExists(".fit\\shellex"));
-  EXPECT_TRUE(KeyExists(kForeignHandler));
-  EXPECT_FALSE(KeyExists(".fit\\shellex\\{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}"));
-  EXPECT_FALSE(KeyExists(".fts\\shellex"));
-  EXPECT_FALSE(KeyExists(".fits\\shellex"));
+  EXPECT_TRUE(wintest::KeyExists(HKEY_CLASSES_ROOT, ".fit\\shellex"));
+  EXPECT_TRUE(wintest::KeyExists(HKEY_CLASSES_ROOT, kForeignHandler));
+  EXPECT_FALSE(wintest::KeyExists(HKEY_CLASSES_ROOT, ".fit\\shellex\\{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}"));
+  EXPECT_FALSE(wintest::KeyExists(HKEY_CLASSES_ROOT, ".fts\\shellex"));
+  EXPECT_FALSE(wintest::KeyExists(HKEY_CLASSES_ROOT, ".fits\\shellex"));
   EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, kForeignHandler), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, ".fit\\shellex"), ERROR_SUCCESS);
 }

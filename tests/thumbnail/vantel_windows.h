@@ -11,21 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "registry_snapshot.h"
+#include "test_files.h"
+
 namespace thumbtest {
 
-// The folder of the test program, with a trailing backslash.
-inline std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
-inline std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return std::string(full, length);
-}
+using wintest::ExeFolder;
+using wintest::FullPath;
+using wintest::ProcessResult;
+using wintest::ReadFileBytes;
+using wintest::RunProcess;
+using wintest::TempPath;
+using wintest::Wide;
 
 // The tree's vantel.dll and kelvra-thumb.exe, relative to tests/thumbnail.
 inline std::string VantelPath() { return FullPath(ExeFolder() + "..\\..\\thumbnail\\vantel.dll"); }
@@ -33,69 +31,8 @@ inline std::string KelvraThumbPath() { return FullPath(ExeFolder() + "..\\..\\to
 // Files written by astropy (a CTest fixture).
 inline std::string ReferencePath(const std::string& name) { return ExeFolder() + "reference\\" + name; }
 
-inline std::string TempPath(const std::string& name) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  return std::string(folder) + name;
-}
-
-inline std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], int(wide.size()));
-  wide.resize(n > 0 ? n - 1 : 0);
-  return wide;
-}
-
-inline std::string ReadFileBytes(const std::string& path) {
-  std::string bytes;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  char buffer[65536];
-  DWORD read = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-  CloseHandle(file);
-  return bytes;
-}
-
-struct ProcessResult {
-  DWORD exitCode = DWORD(-1);
-  std::string output;  // standard output and standard error together
-};
-
-// Runs a command line to its end, collecting what it writes.
-inline ProcessResult RunProcess(const std::string& commandLine) {
-  ProcessResult result;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readPipe, writePipe;
-  if (!CreatePipe(&readPipe, &writePipe, &inherit, 0)) return result;
-  SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = startup.hStdError = writePipe;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION process;
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-  CloseHandle(writePipe);
-  if (started) {
-    char buffer[4096];
-    DWORD read;
-    while (ReadFile(readPipe, buffer, sizeof buffer, &read, nullptr) && read > 0) result.output.append(buffer, read);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(readPipe);
-  return result;
-}
-
-inline DWORD Regsvr32(const std::string& options) {
-  return RunProcess("regsvr32.exe /s " + options + "\"" + VantelPath() + "\"").exitCode;
-}
+// regsvr32, silent, on the tree's vantel.dll; options "" or "/u".
+inline DWORD Regsvr32(const std::string& options) { return wintest::Regsvr32("/s " + options, VantelPath()); }
 
 // Registers vantel.dll with regsvr32 for the lifetime of the object and
 // unregisters it after, so that later tests find the registry clean.
@@ -108,13 +45,6 @@ class Registration {
  private:
   bool registered_;
 };
-
-inline bool KeyExists(const std::string& key) {
-  HKEY handle;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-  RegCloseKey(handle);
-  return true;
-}
 
 // A string value below HKEY_CLASSES_ROOT (valueName null: the default
 // value); "<missing>" when there is none.

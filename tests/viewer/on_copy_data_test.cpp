@@ -11,16 +11,12 @@
 #include "pipeline_win.h"
 #include "pixel_decoder.h"
 #include "rebuild_flags.h"
+#include "test_files.h"
 
 using namespace fitstest;
+using wintest::TempPath;
 
 namespace {
-
-std::string TempPath(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  return std::string(folder) + name;
-}
 
 LRESULT Send(const std::string& path, ULONG_PTR magic = kLoadRequestMagic, DWORD length = kPayloadMinLength) {
   std::vector<char> payload(length, 0);

@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "fits_builder.h"
+#include "test_files.h"
 
 namespace viewertest {
 
 inline std::string TempFile(const std::string& name, const std::string& bytes) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  std::string path = std::string(folder) + name;
+  std::string path = wintest::TempPath(name);
   fitstest::WriteFile(path, bytes);
   return path;
 }
