@@ -27,5 +27,6 @@ struct FitsFormat {
   int fitsplugIn = 0;
 };
 
-// The format of the image on display.
+// The format of the image on display: written by DoReadStart
+// (header_parser.cpp); the 16- and 32-bit readers set an absent BSCALE to 1.
 extern FitsFormat TheFormat;

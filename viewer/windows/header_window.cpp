@@ -13,6 +13,8 @@
 #include "viewer_windows.h"
 
 int32_t cxChar = 0, cyChar = 0;
+HFONT g_hfFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+HFONT hf = nullptr;
 
 namespace {
 

@@ -15,8 +15,6 @@ SIZE ScreenSz = {0, 0};
 UINT LOOKING_FOR_VIEWER_APP = RegisterWindowMessageA("LOOKING_FOR_VIEWER_APP_{FD4EA0C0-ECFC-11d5-B625-ED551C514422}");
 UINT LOOKING_FOR_HEADER_APP = RegisterWindowMessageA("LOOKING_FOR_HEADER_APP_{FD4EA0C0-ECFC-11d5-B625-ED551C514423}");
 HWND MainWindow = nullptr, HeaderWindow = nullptr, ToolTipWindow = nullptr;
-HFONT g_hfFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-HFONT hf = nullptr;
 char* aHeaderRec = nullptr;
 
 namespace {

@@ -11,7 +11,6 @@ extern HINSTANCE TheInstance;
 extern SIZE ScreenSz;  // set by WinMain (winmain.cpp) before anything else runs
 extern UINT LOOKING_FOR_VIEWER_APP, LOOKING_FOR_HEADER_APP;
 extern HWND MainWindow, HeaderWindow, ToolTipWindow;
-extern HFONT g_hfFont, hf;  // replaced by the header font when the header window is created
 extern char* aHeaderRec;    // one header line, drawn by the header window
 int FirstInstance();
 BOOL CALLBACK Searcher(HWND window, LPARAM found);
@@ -52,8 +51,9 @@ void OnMouseMove(POINT point);
 void OnLButtonUp();
 void ShowToolTip(POINT point, const char* text);
 
-// header_window.cpp: the header window and its character cell.
+// header_window.cpp: the header window, its font and character cell.
 extern int32_t cxChar, cyChar;
+extern HFONT g_hfFont, hf;  // the stock GUI font until the header font replaces it
 LRESULT CALLBACK HeaderWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // placement.cpp: stored placement and the docking of the header window.
