@@ -14,6 +14,13 @@ double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 // runs past the end of the file has all bits set.
 uint32_t TakeBigEndian(MemoryFile* file, int n) {
   uint32_t word = 0;
+  if (file->remaining >= n) {
+    // The whole sample is there: no byte can be missing.
+    for (int i = 0; i < n; ++i) word = (word << 8) | file->cursor[i];
+    file->cursor += n;
+    file->remaining -= n;
+    return word;
+  }
   for (int i = 0; i < n; ++i) word = (word << 8) | static_cast<uint32_t>(TakeByte(file));
   return word;
 }
