@@ -1,18 +1,25 @@
 ; Installer of Kelvra for 32-bit (ARCH=x86) or 64-bit (ARCH=x64) Windows,
 ; made by makensis from the deliverables of one build tree (installer/
 ; CMakeLists.txt passes their paths as KELVRA, KELVRA_OPEN, KELVRA_THUMB,
-; VANTEL, VARNEX and KLVXP, the installer's name as OUTFILE and the project
-; version as VERSION).
+; VANTEL, VARNEX and KLVXP, the installer's name as OUTFILE, the project
+; version as VERSION and the licence file as LICENSE).
 ;
 ; Installing puts the programs and the folder template into
 ; c:\program files\kelvra, maps .fit, .fts and .fits to the file type
 ; Kelvra.FitsImage where they have none, registers vantel.dll and KLVXP.dll
-; and writes the entry of the list of installed programs. The uninstaller
-; undoes all of it and, unless told to keep settings, also removes the
-; viewer's stored window placement.
+; and writes the entry of the list of installed programs. Each of these is a
+; component of its own (one section each, in the order they must run); the
+; interactive installer lets the user untick all but the viewer. The
+; uninstaller undoes all of it and, unless told to keep settings, also
+; removes the viewer's stored window placement.
 ;
-; Silent use:  Kelvra-setup-x64.exe /S
+; Silent use:  Kelvra-setup-x64.exe /S   (every component)
 ;              "c:\program files\kelvra\uninstall.exe" /S [/KEEPSETTINGS]
+; The uninstaller runs on in a copy of itself in the temporary folder and
+; returns at once. A caller that must wait for the end copies uninstall.exe
+; out of the program folder and runs that copy with _?=, which makes it work
+; in place:  COPY /Y ...\uninstall.exe %TEMP%\kelvra-uninstall.exe
+;            %TEMP%\kelvra-uninstall.exe /S [/KEEPSETTINGS] _?=c:\program files\kelvra
 
 Unicode true
 !if ${ARCH} == x64
@@ -23,6 +30,7 @@ Unicode true
   !error "ARCH must be x86 or x64"
 !endif
 
+!include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include Sections.nsh
@@ -48,11 +56,24 @@ SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show
 
-Page instfiles
-PageEx un.components
-  ComponentText "Untick Settings to keep the viewer's window placement for a later installation."
-PageExEnd
-UninstPage instfiles
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+!define MUI_COMPONENTSPAGE_TEXT_TOP "The viewer is always installed. Untick what you do not want besides it."
+!insertmacro MUI_PAGE_COMPONENTS
+; The progress page stays until Next, so that its log can be read.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\Kelvra.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Start the Kelvra viewer"
+!insertmacro MUI_PAGE_FINISH
+
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Untick Settings to keep the viewer's window placement for a later installation."
+!insertmacro MUI_UNPAGE_COMPONENTS
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
 
 Var OwnsFileType  ; 1 when at least one extension maps to FILE_TYPE because of us
 
@@ -153,20 +174,18 @@ Function RegisterServer
   Pop $R0
 FunctionEnd
 
-Section "Kelvra"
+; The components, in the order they must run: the file types before the
+; two registrations, since the thumbnail extension's registration creates the
+; extensions' keys that the mapping looks at, and KLVXP.dll registers under
+; the file type of .fit.
+
+Section "Viewer" SecViewer
   SectionIn RO
   Call CloseViewer
 
   SetOutPath "$INSTDIR"
   File "/oname=Kelvra.exe" "${KELVRA}"
   File "/oname=kelvra-open.exe" "${KELVRA_OPEN}"
-  File "/oname=kelvra-thumb.exe" "${KELVRA_THUMB}"
-  File "/oname=vantel.dll" "${VANTEL}"
-  File "/oname=Varnex.dll" "${VARNEX}"
-  File "/oname=KLVXP.dll" "${KLVXP}"
-  SetOutPath "$INSTDIR\XPViews"
-  File "desktop.ini"
-  SetOutPath "$INSTDIR"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Kelvra FITS viewer"
@@ -178,8 +197,9 @@ Section "Kelvra"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
 
-  ; The file type first: KLVXP.dll registers under the file type of .fit.
+Section "File types (.fit, .fts, .fits open in the viewer)" SecFileTypes
   StrCpy $OwnsFileType 0
   Push ".fit"
   Call MapExtension
@@ -192,12 +212,35 @@ Section "Kelvra"
     WriteRegStr HKCR "${FILE_TYPE}\DefaultIcon" "" "$INSTDIR\Kelvra.exe,0"
     WriteRegStr HKCR "${FILE_TYPE}\shell\open\command" "" '"$INSTDIR\kelvra-open.exe" "%1"'
   ${EndIf}
+SectionEnd
 
+Section "Thumbnails in Explorer" SecThumbnails
+  SetOutPath "$INSTDIR"
+  File "/oname=vantel.dll" "${VANTEL}"
+  File "/oname=Varnex.dll" "${VARNEX}"
+  File "/oname=kelvra-thumb.exe" "${KELVRA_THUMB}"
   Push "vantel.dll"
   Call RegisterServer
-  Push "KLVXP.dll"
-  Call RegisterServer
+SectionEnd
 
+Section "Folder command (thumbnail view for folders)" SecFolderCommand
+  SetOutPath "$INSTDIR"
+  File "/oname=KLVXP.dll" "${KLVXP}"
+  SetOutPath "$INSTDIR\XPViews"
+  File "desktop.ini"
+  SetOutPath "$INSTDIR"
+  ReadRegStr $R0 HKCR ".fit" ""
+  ${If} $R0 == ""
+    DetailPrint "KLVXP.dll is not registered: .fit files have no file type"
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The folder command was not registered: it belongs to the file type of .fit files, and they have none. Install the file types as well." /SD IDOK
+    SetErrorLevel 2
+  ${Else}
+    Push "KLVXP.dll"
+    Call RegisterServer
+  ${EndIf}
+SectionEnd
+
+Section "-Tell the shell"
   System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
 SectionEnd
 
