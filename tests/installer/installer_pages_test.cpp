@@ -20,6 +20,8 @@ namespace {
 const char kInstallFolder[] = "c:\\program files\\kelvra";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvra";
 const char kViewerClass[] = "lumora_app_class";
+const char kThumbnailClsid[] = "{5BA116C3-6A83-4FFB-8201-D904D2AC7ED0}";
+const char kMenuClsid[] = "{60EBFDD7-9706-4289-8E24-FFDA3E4D3844}";
 const std::string kCaption = std::string("Kelvra ") + KELVRA_VERSION + " Setup";
 const DWORD kWaitMs = 60000;  // installing and starting programs under Wine is slow
 // The installer's own buttons.
@@ -97,6 +99,30 @@ DWORD RunAndWait(const std::string& commandLine) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return code;
+}
+
+// The uninstall a script waits for, as the README gives it: a copy of
+// uninstall.exe out of the program folder, run in place with _?=. Returns
+// its exit code once it has ended.
+DWORD WaitingUninstall() {
+  char temp[MAX_PATH] = "";
+  GetTempPathA(MAX_PATH, temp);
+  const std::string copy = std::string(temp) + "kelvra-uninstall.exe";
+  if (!CopyFileA((std::string(kInstallFolder) + "\\uninstall.exe").c_str(), copy.c_str(), FALSE)) {
+    return GetLastError() | 0x80000000u;
+  }
+  const DWORD code = RunAndWait("\"" + copy + "\" /S _?=" + kInstallFolder);
+  DeleteFileA(copy.c_str());
+  return code;
+}
+
+bool ClassRegistered(const char* clsid) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsid).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
 }
 
 // The installer process and its window, found by its caption.
@@ -211,6 +237,47 @@ class SetupProgram {
     return names;
   }
 
+  // Ticks or unticks the component at `index` of the components page's list
+  // with a mouse click on its box, left of its name. Returns false when the
+  // item's place could not be read.
+  bool ToggleComponent(HWND window, int index) {
+    HWND tree = FindWindowExA(FindWindowExA(window, nullptr, "#32770", nullptr), nullptr, WC_TREEVIEWA, nullptr);
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (int i = 0; i < index && item != nullptr; ++i) {
+      item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+    }
+    if (item == nullptr) return false;
+    // TVM_GETITEMRECT takes the item in the rectangle it fills.
+    void* remote = VirtualAllocEx(process_.hProcess, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    if (remote == nullptr) return false;
+    RECT rect = {};
+    *reinterpret_cast<HTREEITEM*>(&rect) = item;
+    SIZE_T moved = 0;
+    WriteProcessMemory(process_.hProcess, remote, &rect, sizeof rect, &moved);
+    const bool found = SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote)) != 0;
+    ReadProcessMemory(process_.hProcess, remote, &rect, sizeof rect, &moved);
+    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    if (!found) return false;
+    POINT box = {rect.left - 8, (rect.top + rect.bottom) / 2};
+    ClientToScreen(tree, &box);
+    SetCursorPos(box.x, box.y);
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, click, sizeof(INPUT));
+    return true;
+  }
+
+  // Unticks the finish page's box that starts the viewer.
+  static void UntickStartViewer(HWND window) {
+    HWND page = FindWindowExA(window, nullptr, "#32770", nullptr);
+    for (HWND control = FindWindowExA(page, nullptr, "Button", nullptr); control != nullptr;
+         control = FindWindowExA(page, control, "Button", nullptr)) {
+      if (Text(control) == "Start the Kelvra viewer") SendMessageA(control, BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+  }
+
   // Presses a button of the dialog as a click does. Posted: a press may
   // open a modal box.
   static void Press(HWND dialog, int id) {
@@ -260,8 +327,7 @@ class InstallerPages : public testing::Test {
   // Whatever a failed test left installed goes, so that later tests find a
   // clean prefix.
   void TearDown() override {
-    const std::string uninstall = UninstallValue("QuietUninstallString");
-    if (!uninstall.empty()) RunAndWait(uninstall);
+    if (UninstallKeyExists()) WaitingUninstall();
   }
 };
 
@@ -342,18 +408,58 @@ TEST_F(InstallerPages, EveryPageInTurnThenTheViewerStartsAndAWaitingUninstallRem
   EXPECT_TRUE(CloseViewer(viewer));
 
   EXPECT_EQ(UninstallValue("DisplayVersion"), KELVRA_VERSION);
-  // The waiting uninstall as the README gives it: a copy out of the program
-  // folder, run in place. It has finished when it returns.
-  char temp[MAX_PATH] = "";
-  GetTempPathA(MAX_PATH, temp);
-  const std::string copy = std::string(temp) + "kelvra-uninstall.exe";
-  ASSERT_TRUE(CopyFileA((std::string(kInstallFolder) + "\\uninstall.exe").c_str(), copy.c_str(), FALSE)) << copy;
-  const std::string uninstall = "\"" + copy + "\" /S _?=" + kInstallFolder;
-  EXPECT_EQ(RunAndWait(uninstall), 0u) << uninstall;
-  DeleteFileA(copy.c_str());
+  EXPECT_TRUE(ClassRegistered(kThumbnailClsid));
+  EXPECT_TRUE(ClassRegistered(kMenuClsid));
+  // The waiting uninstall has finished when it returns.
+  EXPECT_EQ(WaitingUninstall(), 0u);
   EXPECT_FALSE(UninstallKeyExists()) << "the uninstall entry is left when the silent uninstall returned";
   EXPECT_FALSE(FolderExists(kInstallFolder)) << "the program folder is left when the silent uninstall returned:"
                                              << FolderContents(kInstallFolder);
+}
+
+TEST_F(InstallerPages, AnUntickedComponentIsNotInstalled) {
+  SetupProgram setup;
+  ASSERT_TRUE(setup.Started()) << SetupPath();
+  HWND window = setup.Window(kCaption);
+  ASSERT_NE(window, nullptr) << "no window \"" << kCaption << "\"";
+  // Each page by a text of its own inner page, so that it is fully there.
+  for (const char* text : {"Setup will guide you", "If you accept the terms", "The viewer is always installed."}) {
+    const std::string texts = setup.WaitForPage(window, {text});
+    ASSERT_NE(texts.find(text), std::string::npos) << texts;
+    if (std::string(text) != "The viewer is always installed.") SetupProgram::Press(window, kNext);
+  }
+  ASSERT_TRUE(setup.ToggleComponent(window, 2));  // "Thumbnails in Explorer"
+  Sleep(500);  // the click reaches the list through the input queue
+  SetupProgram::Press(window, kNext);
+  std::string texts = setup.WaitForPage(window, {"Installation Complete", "Completed"});
+  ASSERT_NE(texts.find("Completed"), std::string::npos) << texts;
+  SetupProgram::Press(window, kNext);
+  texts = setup.WaitForPage(window, {"Completing " + kCaption, "Start the Kelvra viewer"});
+  ASSERT_NE(texts.find("Start the Kelvra viewer"), std::string::npos) << texts;
+  SetupProgram::UntickStartViewer(window);
+  SetupProgram::Press(window, kNext);
+  EXPECT_EQ(setup.ExitCode(), 0u);
+  EXPECT_EQ(FindWindowA(kViewerClass, nullptr), nullptr) << "the viewer started although its box was unticked";
+
+  const struct {
+    const char* name;
+    bool installed;
+  } files[] = {
+      {"Kelvra.exe", true},  {"kelvra-open.exe", true},  {"KLVXP.dll", true}, {"XPViews\\desktop.ini", true},
+      {"vantel.dll", false}, {"Varnex.dll", false}, {"kelvra-thumb.exe", false},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string path = std::string(kInstallFolder) + "\\" + file.name;
+    EXPECT_EQ(GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES, file.installed)
+        << "installed:" << FolderContents(kInstallFolder);
+  }
+  EXPECT_FALSE(ClassRegistered(kThumbnailClsid)) << "the thumbnail extension was registered";
+  EXPECT_TRUE(ClassRegistered(kMenuClsid)) << "the folder command was not registered";
+
+  EXPECT_EQ(WaitingUninstall(), 0u);
+  EXPECT_FALSE(UninstallKeyExists());
+  EXPECT_FALSE(FolderExists(kInstallFolder)) << FolderContents(kInstallFolder);
 }
 
 }  // namespace
