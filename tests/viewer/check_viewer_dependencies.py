@@ -1,11 +1,15 @@
-"""Checks that no files of the viewer depend on each other in a circle.
+"""Checks two rules of the viewer's layout.
 
-usage: check_dependency_circles.py VIEWER_DIR
+usage: check_viewer_dependencies.py VIEWER_DIR
 
-A source file depends on another when it includes the other's header (the
-header of the same name) or calls or names a function that the other
-defines and some header of the viewer declares. Prints each circle with the
-files in it; exits 1 if there is any.
+- No files depend on each other in a circle. A source file depends on
+  another when it includes the other's header (the header of the same name)
+  or calls or names a function that the other defines and some header of
+  the viewer declares.
+- In pipeline/ only the *_win.cpp files and pipeline_win.h include
+  windows.h; the rest is portable and tested natively.
+Prints each circle with its files and each file that breaks the second
+rule; exits 1 if there is any.
 """
 import os
 import re
@@ -60,13 +64,24 @@ def main(root):
             if other is not None and other != stem:
                 edges[stem].add(other)
 
+    win32 = []
+    for folder, _, names in os.walk(os.path.join(root, "pipeline")):
+        for name in sorted(names):
+            if name.endswith("_win.cpp") or name == "pipeline_win.h":
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                if re.search(r"^#include <windows\.h>", f.read(), re.M):
+                    win32.append(name)
+    for name in win32:
+        print("pipeline/%s includes windows.h but is not a *_win.cpp file" % name)
+
     circles = strongly_connected(edges)
     for circle in circles:
         print("circle:", " -> ".join(sorted(circle)))
         for a in sorted(circle):
             print("  %s depends on %s" % (a, ", ".join(sorted(edges[a] & set(circle)))))
     print("%d source files, %d circles" % (len(sources), len(circles)))
-    return 1 if circles else 0
+    return 1 if circles or win32 else 0
 
 
 def strongly_connected(edges):
