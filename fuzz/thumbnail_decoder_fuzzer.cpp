@@ -36,16 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* bytes = input.TakeBytes(input.Left(), &length);
 
   std::vector<uint8_t> pixels;
-  const PreparedThumbnail t = PrepareThumbnail(bytes, length, [&](int32_t width, int32_t height) -> uint8_t* {
+  const PreparedThumbnail prepared = PrepareThumbnail(bytes, length, [&](int32_t width, int32_t height) -> uint8_t* {
 #ifndef KELVRA_FUZZ_LARGE_IMAGES
     if (size_t(width) * size_t(height) > (1u << 20)) return nullptr;
 #endif
     pixels.resize(size_t(width) * size_t(height) * 4);
     return pixels.data();
   });
-  if (t.failure != ThumbnailFailure::None) return 0;
-  ImageViewArgument(t.statistics.maximum);
-  ImageViewArgument(t.statistics.minimum);
-  CheckFit({t.header.width, t.header.height}, box);
+  if (prepared.failure != ThumbnailFailure::None) return 0;
+  ImageViewArgument(prepared.statistics.maximum);
+  ImageViewArgument(prepared.statistics.minimum);
+  CheckFit({prepared.header.width, prepared.header.height}, box);
   return 0;
 }
