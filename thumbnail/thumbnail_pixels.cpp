@@ -5,10 +5,6 @@
 
 namespace {
 
-// Blank samples of real images (NaN, infinities) count as 0, as an empty sky
-// would, so that they cannot blacken the whole picture through the sum.
-double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
-
 // Combines n bytes, most significant first, as the reader delivers them: a
 // missing byte (-1) sets every bit from its place down, so a sample that
 // runs past the end of the file has all bits set.
@@ -32,10 +28,12 @@ double Sample8(MemoryFile* file, const ThumbnailHeader&, size_t, const SampleSta
 double Sample16(MemoryFile* file, const ThumbnailHeader& header, size_t index, const SampleStatistics& s) {
   uint16_t word = static_cast<uint16_t>(TakeBigEndian(file, 2));
   double raw = header.zero == 0.0 ? double(word) : double(static_cast<int16_t>(word));
-  double v = Finite(raw * header.scale + header.zero);
+  double v = raw * header.scale + header.zero;
   // A value far above everything before it is taken for a fault of the
-  // data; the first sample has nothing before it and is always kept.
-  if (index > 0 && (s.maximum + 32767.0) < v) v = 0.0;
+  // data; the first sample that is not blank has nothing before it and is
+  // always kept. Blanks pass untouched.
+  const bool finiteBefore = index > s.blanks;
+  if (std::isfinite(v) && finiteBefore && (s.maximum + 32767.0) < v) v = 0.0;
   return v;
 }
 
@@ -49,8 +47,8 @@ double Sample32(MemoryFile* file, const ThumbnailHeader& header, size_t, const S
   } else {
     raw = header.zero == 0.0 ? double(word) : double(static_cast<int32_t>(word));
   }
-  double v = Finite(raw * header.scale + header.zero);
-  if (!((s.maximum + v) < 4294967295.0 || s.maximum < 0.0)) v = 0.0;
+  double v = raw * header.scale + header.zero;
+  if (std::isfinite(v) && !((s.maximum + v) < 4294967295.0 || s.maximum < 0.0)) v = 0.0;
   return v;
 }
 
@@ -59,12 +57,17 @@ void DecodeAll(MemoryFile* file, const ThumbnailHeader& header, double* values, 
                SampleReader read) {
   const size_t n = SampleCount(header);
   for (size_t i = 0; i < n; ++i) {
-    double v = read(file, header, i, *s);
+    const double v = read(file, header, i, *s);
     values[i] = v;
+    if (!std::isfinite(v)) {
+      ++s->blanks;
+      continue;
+    }
     if (v < s->minimum) s->minimum = v;
     if (v > s->maximum) s->maximum = v;
     s->sum += v;
   }
+  if (s->blanks == n) *s = SampleStatistics{0.0, 0.0, 0.0, 0};
 }
 
 }  // namespace
@@ -75,10 +78,10 @@ size_t SampleCount(const ThumbnailHeader& header) {
 
 SampleStatistics StartingStatistics(int32_t bitsPerSample) {
   switch (bitsPerSample) {
-    case 8: return {65535.0, -65535.0, 0.0};
+    case 8: return {65535.0, -65535.0, 0.0, 0};
     case 16:
-    case 32: return {4294967295.0, -4294967295.0, 0.0};
-    default: return {4294967295.0, 0.0, 0.0};
+    case 32: return {4294967295.0, -4294967295.0, 0.0, 0};
+    default: return {4294967295.0, 0.0, 0.0, 0};
   }
 }
 
@@ -94,7 +97,7 @@ bool DecodeSamples(MemoryFile* file, const ThumbnailHeader& header, double* valu
 
 DisplayLimits ChooseDisplayLimits(const ThumbnailHeader& header, const SampleStatistics& s) {
   const double minimum = s.minimum, maximum = s.maximum;
-  const double n = double(header.width) * double(header.height) * double(Planes(header));
+  const double n = double(header.width) * double(header.height) * double(Planes(header)) - double(s.blanks);
   double mean = s.sum / n;
   const double half = (maximum - minimum) / 2;
   if (mean == 0 && half == 0) {
@@ -125,6 +128,7 @@ DisplayLimits ChooseDisplayLimits(const ThumbnailHeader& header, const SampleSta
 }
 
 uint8_t MapValue(double v, double minimum, double step) {
+  if (!std::isfinite(v)) return 0;  // a blank is black
   double q = (v - minimum) / step;
   if (!(q >= 0)) return 0;  // negative or NaN
   if (q > 255) return 255;

@@ -8,10 +8,15 @@
 #include "memory_file.h"
 #include "thumbnail_header.h"
 
+// A sample that is not finite after scaling (NaN, an infinity) is a blank:
+// it stays out of the minimum, the maximum, the sum and the count the mean
+// divides by, and no guard touches it. When every sample is blank the
+// statistics are those of an all-zero image.
 struct SampleStatistics {
   double minimum;
   double maximum;
   double sum;
+  size_t blanks;  // samples left out as blanks
 };
 
 struct DisplayLimits {
@@ -33,7 +38,8 @@ bool DecodeSamples(MemoryFile* file, const ThumbnailHeader& header, double* valu
 
 DisplayLimits ChooseDisplayLimits(const ThumbnailHeader& header, const SampleStatistics& statistics);
 
-// The byte of value v: (v - minimum) / step, clamped to 0-255; NaN gives 0.
+// The byte of value v: (v - minimum) / step, clamped to 0-255; a blank (or
+// a NaN quotient) gives 0.
 uint8_t MapValue(double v, double minimum, double step);
 
 // Fills a bottom-up 32-bit bitmap (blue, green, red, 0; rows of width x 4

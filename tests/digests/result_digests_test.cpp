@@ -4,9 +4,9 @@
 // values, pixels and ImageView arguments. The files are astropy's reference
 // files, the samples, and generated images of every sample format with the
 // values that exercise the guards, blank samples and short data units.
-// The viewer's digests of images with blanks were recorded again when its
-// decoder came to leave blanks out of the statistics (checked against
-// numpy's nan statistics in the viewer's reference-file tests).
+// The digests of images with blanks were recorded again when each decoder
+// came to leave blanks out of the statistics (checked against numpy's nan
+// statistics in each reader's reference-file tests).
 // A failing row prints the digests it got.
 #include <gtest/gtest.h>
 
@@ -20,10 +20,8 @@
 #include "fits_builder.h"
 #include "header_parser.h"
 #include "load_helpers.h"
-#include "memory_file.h"
 #include "pixel_decoder.h"
-#include "thumbnail_header.h"
-#include "thumbnail_pixels.h"
+#include "thumbnail_decode.h"
 
 namespace {
 
@@ -87,18 +85,13 @@ void ViewerDigests(const std::string& path, Digests* out) {
 }
 
 void ThumbnailDigests(const std::string& bytes, Digests* out) {
-  MemoryFile file = MemoryFileOver(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
-  ThumbnailHeader header;
-  ASSERT_EQ(ScanHeader(&file, &header), HeaderScan::Finished);
-  ASSERT_TRUE(SettleHeader(&header));
-  std::vector<double> values(SampleCount(header), 0.0);
-  std::vector<uint8_t> pixels(size_t(header.width) * size_t(header.height) * 4, 0xAA);
-  const SampleStatistics s = FillThumbnailPixels(&file, header, values.data(), pixels.data());
+  const thumbtest::Decoded d = thumbtest::DecodeBytes(bytes);
+  ASSERT_EQ(int(d.failure), int(ThumbnailFailure::None));
   Digest v, p, iv;
-  v.Add(values.data(), values.size() * sizeof(double));
-  p.Add(pixels.data(), pixels.size());
-  iv.Add(ImageViewArgument(s.maximum));
-  iv.Add(ImageViewArgument(s.minimum));
+  v.Add(d.values.data(), d.values.size() * sizeof(double));
+  p.Add(d.pixels.data(), d.pixels.size());
+  iv.Add(ImageViewArgument(d.statistics.maximum));
+  iv.Add(ImageViewArgument(d.statistics.minimum));
   out->thumbValues = v.value();
   out->thumbPixels = p.value();
   out->imageView = iv.value();
@@ -142,8 +135,8 @@ TEST(ResultDigests, AstropyReferenceFiles) {
        {0x030F5827A08C3C4D, 0x21669DBC259D692E, 0x95B3EBD19D038705, 0x030F5827A08C3C4D, 0xC7A41EE83EF4A7D5,
         0xE514EAF235CBE2F5}},
       {"float32_blank",
-       {0x4C4B1253D972DFE4, 0xA755C205DA013216, 0x2AFBA021FB4CBB15, 0x50503BEB1EAF2145, 0x38C529D579CF757E,
-        0xE85D329AFD57ECA5}},
+       {0x4C4B1253D972DFE4, 0xA755C205DA013216, 0x2AFBA021FB4CBB15, 0x4C4B1253D972DFE4, 0x34BAB6B3302F4CDD,
+        0xAB11D65F360E2B03}},
       {"rgb_uint8",
        {0xF1E1D8C4C64F5122, 0x0AA3C275F3D4FE1D, 0x1FE0C31E3365E9F1, 0xF1E1D8C4C64F5122, 0xF5C13BA5548B8240,
         0xAF11789FEE38ED3B}},
@@ -164,7 +157,7 @@ TEST(ResultDigests, Samples) {
        {0xEC385D506666BE90, 0xEBE069E31E553BBC, 0x9B16FA227654D605, 0xEC385D506666BE90, 0xBF3168FADD5D5569,
         0xCD31CAD2C5336D41}},
       {"sun-heliographic-phase-map.fits",
-       {0xD1DAFA166CF6E22F, 0x43FC668BC17A355D, 0x829B1884B384B4B5, 0xDBF2BC38F65FA83B, 0x130C85A3F3B14707,
+       {0xD1DAFA166CF6E22F, 0x43FC668BC17A355D, 0x829B1884B384B4B5, 0xD1DAFA166CF6E22F, 0x0212F6A78EBE7007,
         0xA8C7F832281A39C5}},
   };
   for (const FileRow& row : rows) {
@@ -319,7 +312,7 @@ TEST(ResultDigests, GeneratedImagesOfEveryFormat) {
         0x278D83986B5B9207}},
       {"32 bits float, blanks",
        File(ImageCards(-32, w, h), Floats(n, 15, true)),
-       {0xC539AF4F9AF67C53, 0xF035AB9305229F0E, 0x0581320277B18CD6, 0xD80A6A1337D44573, 0x05DE76E213E8C23C,
+       {0xC539AF4F9AF67C53, 0xF035AB9305229F0E, 0x0581320277B18CD6, 0xF29912738633193B, 0x2BE56DC0EF50281B,
         0x3C3395AF478546EA}},
       {"32 bits float, scaled",
        File(With(ImageCards(-32, w, h), {Card("BSCALE", "3"), Card("BZERO", "1")}), Floats(n, 16, false)),
@@ -335,7 +328,7 @@ TEST(ResultDigests, GeneratedImagesOfEveryFormat) {
         0xAC2A9A452B7B8463}},
       {"colour float",
        File(ImageCards(-32, w, h, 3), Floats(3 * n, 19, true)),
-       {0x64851A52D9806847, 0xE0FA340DAB1C91CE, 0x4EDD872699B26892, 0x70DD8705DB6876CB, 0x0D2412F7963EE3DA,
+       {0x64851A52D9806847, 0xE0FA340DAB1C91CE, 0x4EDD872699B26892, 0x7C49C439470C72F7, 0xCCECAA148CB42E85,
         0x452BBFA47B593CD9}},
       {"one pixel",
        File(ImageCards(16, 1, 1), Words16({1234})),

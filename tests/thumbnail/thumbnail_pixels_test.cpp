@@ -16,6 +16,7 @@ using thumbtest::PixelAt;
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 // A one-row image of `count` samples with the extra cards; `data` is taken
 // as it is, so that a short data unit ends the file.
@@ -37,7 +38,12 @@ void ExpectDecodedValues(const SampleCase (&cases)[N]) {
     SCOPED_TRACE(c.name);
     Decoded d = DecodeBytes(c.file);
     ASSERT_EQ(int(d.failure), int(ThumbnailFailure::None));
-    EXPECT_EQ(d.values, c.expected);
+    ASSERT_EQ(d.values.size(), c.expected.size());
+    for (size_t i = 0; i < d.values.size(); ++i) {
+      // A NaN blank is expected as a NaN.
+      const bool same = std::isnan(c.expected[i]) ? std::isnan(d.values[i]) : d.values[i] == c.expected[i];
+      EXPECT_TRUE(same) << "sample " << i << ": " << d.values[i] << ", expected " << c.expected[i];
+    }
   }
 }
 
@@ -56,9 +62,26 @@ TEST(ThumbnailSamples, ValuesByKind) {
       {"32 bits with BZERO are signed", Row(32, 1, Samples32({-3}), {Card("BZERO", "1")}), {-2}},
       {"floating point", Row(-32, 2, SamplesFloat({1.0f, -2.5f})), {1.0, -2.5}},
       {"floating point scaled", Row(-32, 1, SamplesFloat({1.0f}), {Card("BSCALE", "3"), Card("BZERO", "10")}), {13}},
-      {"floating point blanks count as 0", Row(-32, 4, SamplesFloat({NAN, 5.0f, INFINITY, -INFINITY})), {0, 5, 0, 0}},
+      {"floating point blanks stay blank", Row(-32, 4, SamplesFloat({NAN, 5.0f, INFINITY, -INFINITY})), {kNaN, 5, kInf, -kInf}},
       {"floating point guard", Row(-32, 2, SamplesFloat({3e9f, 2e9f})), {3e9, 0}},
-      {"16 bits overflowing to infinity count as 0", Row(16, 1, Samples16({2}), {Card("BSCALE", "1e308"), Card("BZERO", "1e308")}), {0}},
+      {"16 bits overflowing to infinity are blanks", Row(16, 1, Samples16({2}), {Card("BSCALE", "1e308"), Card("BZERO", "1e308")}), {kInf}},
+  };
+  ExpectDecodedValues(cases);
+}
+
+TEST(ThumbnailSamples, GuardsSkipBlanks) {
+  // With BSCALE and BZERO 1e308, the signed 16-bit words -1, 0 and 1 scale to
+  // 0, 1e308 and infinity.
+  const std::vector<std::string> huge = {Card("BSCALE", "1e308"), Card("BZERO", "1e308")};
+  const SampleCase cases[] = {
+      {"16 bits: the first sample that is not blank is kept", Row(16, 3, Samples16({1, 0, -1}), huge),
+       {kInf, 1e308, 0}},
+      {"16 bits: a blank after the first sample is not turned into 0", Row(16, 3, Samples16({-1, 1, 0}), huge),
+       {0, kInf, 0}},
+      {"floating point: a blank first leaves the guard to the next sample", Row(-32, 3, SamplesFloat({NAN, 3e9f, 2e9f})),
+       {kNaN, 3e9, 0}},
+      {"floating point: blanks beyond the guard stay blank", Row(-32, 3, SamplesFloat({3e9f, NAN, INFINITY})),
+       {3e9, kNaN, kInf}},
   };
   ExpectDecodedValues(cases);
 }
@@ -72,7 +95,7 @@ TEST(ThumbnailSamples, TruncatedDataReadsWithAllBitsSet) {
       {"16 bits, a sample cut in half", Row(16, 2, Samples16({0x8000}) + "\x12", {bzero32768}), {0, 32767}},
       {"32 bits unsigned: the guard", Row(32, 2, Samples32({5}) + "\x01\x02"), {5, 0}},
       {"32 bits, first sample missing", Row(32, 1, ""), {4294967295.0}},
-      {"floating point: all ones is a NaN, counted as 0", Row(-32, 2, SamplesFloat({4.0f})), {4, 0}},
+      {"floating point: all ones is a NaN, a blank", Row(-32, 2, SamplesFloat({4.0f})), {4, kNaN}},
   };
   ExpectDecodedValues(cases);
 }
@@ -222,12 +245,69 @@ TEST(ThumbnailPixels, GreyRampAcrossColumns) {
   }
 }
 
-TEST(ThumbnailPixels, BlankFirstPixelsDoNotBlackenAFloatImage) {
-  Decoded d = DecodeBytes(File(ImageCards(-32, 4, 1), SamplesFloat({NAN, 100.0f, 200.0f, 300.0f})));
-  EXPECT_EQ(d.statistics.sum, 600);
-  EXPECT_EQ(PixelAt(d, 0, 0).green, 0);
-  EXPECT_EQ(PixelAt(d, 0, 3).green, 255);
-  EXPECT_GT(PixelAt(d, 0, 2).green, 100);
+TEST(ThumbnailSamples, BlanksStayOutOfTheStatistics) {
+  struct Case {
+    const char* name;
+    std::string file;
+    SampleStatistics expected;
+  } cases[] = {
+      {"NaN first", File(ImageCards(-32, 4, 1), SamplesFloat({NAN, 100.0f, 200.0f, 300.0f})), {100, 300, 600, 1}},
+      {"infinities", File(ImageCards(-32, 4, 1), SamplesFloat({-INFINITY, 7.0f, INFINITY, 5.0f})), {5, 7, 12, 2}},
+      {"every sample blank: an all-zero image", File(ImageCards(-32, 3, 1), SamplesFloat({NAN, INFINITY, NAN})),
+       {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded d = DecodeBytes(c.file);
+    ASSERT_EQ(int(d.failure), int(ThumbnailFailure::None));
+    EXPECT_EQ(d.statistics.minimum, c.expected.minimum);
+    EXPECT_EQ(d.statistics.maximum, c.expected.maximum);
+    EXPECT_EQ(d.statistics.sum, c.expected.sum);
+    EXPECT_EQ(d.statistics.blanks, c.expected.blanks);
+  }
+}
+
+TEST(ThumbnailLimits, TheMeanDividesByTheSamplesThatAreNotBlank) {
+  // Three samples, one of them blank; minimum 0, maximum 1000, sum 100 over
+  // the two finite ones: mean 50 and upper = 1000 / ((1000 / 50) x 0.15) =
+  // 333.3, below the maximum, so it stays. Dividing by all three would give
+  // mean 33.3 and upper 222.2.
+  ThumbnailHeader h;
+  h.bitsPerSample = 32;
+  h.width = 3;
+  DisplayLimits limits = ChooseDisplayLimits(h, {0, 1000, 100, 1});
+  EXPECT_NEAR(limits.upper, 333.3333333, 1e-6);
+  EXPECT_EQ(limits.lower, 0);
+}
+
+TEST(ThumbnailPixels, BlanksAreBlack) {
+  // Levels 100-300, step 0.78125: 200 maps to 128, 300 to 255.
+  Decoded grey = DecodeBytes(File(ImageCards(-32, 5, 1), SamplesFloat({NAN, 100.0f, 200.0f, 300.0f, INFINITY})));
+  const struct {
+    int column;
+    int grey;
+  } rows[] = {{0, 0}, {1, 0}, {2, 128}, {3, 255}, {4, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.column);
+    Bgr p = PixelAt(grey, 0, row.column);
+    EXPECT_EQ(p.blue, row.grey);
+    EXPECT_EQ(p.green, row.grey);
+    EXPECT_EQ(p.red, row.grey);
+    EXPECT_EQ(p.reserved, 0);
+  }
+  // Colour: a blank in the green plane darkens only the green channel. The
+  // planes hold 10, 20 and 30 (levels 10-30, step 0.078125); the blank is
+  // left out, so the limits stay those of the constant planes.
+  Decoded colour = DecodeBytes(
+      File(ImageCards(-32, 2, 1, 3), SamplesFloat({10.0f, 10.0f, 20.0f, NAN, 30.0f, 30.0f})));
+  Bgr kept = PixelAt(colour, 0, 0), blank = PixelAt(colour, 0, 1);
+  EXPECT_EQ(kept.red, 0);
+  EXPECT_EQ(kept.green, 128);
+  EXPECT_EQ(kept.blue, 255);
+  EXPECT_EQ(blank.red, 0);
+  EXPECT_EQ(blank.green, 0);
+  EXPECT_EQ(blank.blue, 255);
+  EXPECT_EQ(blank.reserved, 0);
 }
 
 TEST(ImageViewArgument, LowHalfOfTheTruncatedValue) {
