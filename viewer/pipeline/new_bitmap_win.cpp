@@ -47,12 +47,30 @@ HBITMAP CreateDisplayBitmap(HDC memory, void** pixels) {
   return CreateDIBSection(memory, &info, DIB_RGB_COLORS, pixels, nullptr, 0);
 }
 
+// The display bitmap in place serves again for an image of its size: fresh
+// memory for a large picture costs more than mapping the samples into it.
+bool BitmapFits() {
+  return TheBitmap != nullptr && TheBitmapInfo.bmBits != nullptr &&
+         TheBitmapInfo.bmWidth == static_cast<LONG>(TheFormat.imageSzH) &&
+         TheBitmapInfo.bmHeight == static_cast<LONG>(TheFormat.imageSzV);
+}
+
+void MapImage(void* pixels) {
+  MapSamples(gDoubleBuffer, TheFormat.imageSzH, TheFormat.imageSzV, TheFormat.planes,
+             Transfer(minP, {ScaleBrightness, ScaleContrast}), static_cast<uint8_t*>(pixels));
+}
+
 }  // namespace
 
 int NewBitmap() {
   if (gDoubleBuffer == nullptr) return 0;
   avgPV = countPV > 0 ? sumPV / countPV : 0;
   ChooseLevels();
+  if (BitmapFits()) {
+    MapImage(TheBitmapInfo.bmBits);
+    NewBitmapData = 0;
+    return 1;
+  }
 
   // A DIB section with RGB colours takes nothing from the device context
   // but its existence: one compatible with the screen serves.
@@ -67,10 +85,10 @@ int NewBitmap() {
     ReportFailure("NewBitmap", "CreateDibSection failed");
     return 0;
   }
-  MapSamples(gDoubleBuffer, TheFormat.imageSzH, TheFormat.imageSzV, TheFormat.planes,
-             Transfer(minP, {ScaleBrightness, ScaleContrast}), static_cast<uint8_t*>(pixels));
+  MapImage(pixels);
   DeleteDC(memory);
   if (GetObjectA(TheBitmap, sizeof TheBitmapInfo, &TheBitmapInfo) == 0) {
+    TheBitmapInfo = BITMAP{};  // describes no bitmap, so none is reused
     ReportFailure("NewBitmap", "GetObject failed");
     return 0;
   }
