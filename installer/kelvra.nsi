@@ -1,17 +1,18 @@
 ; Installer of Kelvra for 32-bit (ARCH=x86) or 64-bit (ARCH=x64) Windows,
 ; made by makensis from the deliverables of one build tree (installer/
 ; CMakeLists.txt passes their paths as KELVRA, KELVRA_OPEN, KELVRA_THUMB,
-; VANTEL, VARNEX and KLVXP, the installer's name as OUTFILE, the project
-; version as VERSION and the licence file as LICENSE).
+; VANTEL, VARNEX, KLVXP and KELVRA_SHELL, the installer's name as OUTFILE,
+; the project version as VERSION and the licence file as LICENSE).
 ;
 ; Installing puts the programs and the folder template into
 ; c:\program files\kelvra, maps .fit, .fts and .fits to the file type
-; Kelvra.FitsImage where they have none, registers vantel.dll and KLVXP.dll
-; and writes the entry of the list of installed programs. Each of these is a
-; component of its own (one section each, in the order they must run); the
-; interactive installer lets the user untick all but the viewer. The
-; uninstaller undoes all of it and, unless told to keep settings, also
-; removes the viewer's stored window placement.
+; Kelvra.FitsImage where they have none, registers vantel.dll, KLVXP.dll and
+; on Windows Vista and later KelvraShell.dll, tells the shell that
+; associations changed and writes the entry of the list of installed
+; programs. Each of these is a component of its own (one section each, in the
+; order they must run); the interactive installer lets the user untick all
+; but the viewer. The uninstaller undoes all of it and, unless told to keep
+; settings, also removes the viewer's stored window placement.
 ;
 ; Silent use:  Kelvra-setup-x64.exe /S   (every component)
 ;              "c:\program files\kelvra\uninstall.exe" /S [/KEEPSETTINGS]
@@ -34,6 +35,7 @@ Unicode true
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include Sections.nsh
+!include WinVer.nsh
 !include WinMessages.nsh
 !include x64.nsh
 
@@ -240,6 +242,19 @@ Section "Folder command (thumbnail view for folders)" SecFolderCommand
   ${EndIf}
 SectionEnd
 
+; KelvraShell.dll needs the shell of Windows Vista and later, which prefers
+; its thumbnails to vantel.dll's.
+Section "Explorer thumbnails, details and preview (Vista and later)" SecShell
+  ${If} ${AtLeastWinVista}
+    SetOutPath "$INSTDIR"
+    File "/oname=KelvraShell.dll" "${KELVRA_SHELL}"
+    Push "KelvraShell.dll"
+    Call RegisterServer
+  ${Else}
+    DetailPrint "KelvraShell.dll is not installed: it needs Windows Vista or later"
+  ${EndIf}
+SectionEnd
+
 Section "-Tell the shell"
   System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
 SectionEnd
@@ -285,6 +300,10 @@ Section "un.Kelvra"
   Call un.UnregisterServer
   Push "vantel.dll"
   Call un.UnregisterServer
+  ${If} ${FileExists} "$INSTDIR\KelvraShell.dll"
+    Push "KelvraShell.dll"
+    Call un.UnregisterServer
+  ${EndIf}
 
   StrCpy $OwnsFileType 0
   Push ".fit"
@@ -305,6 +324,7 @@ Section "un.Kelvra"
   Delete /REBOOTOK "$INSTDIR\vantel.dll"
   Delete /REBOOTOK "$INSTDIR\Varnex.dll"
   Delete /REBOOTOK "$INSTDIR\KLVXP.dll"
+  Delete /REBOOTOK "$INSTDIR\KelvraShell.dll"
   Delete "$INSTDIR\XPViews\desktop.ini"
   RMDir "$INSTDIR\XPViews"
   Delete "$INSTDIR\uninstall.exe"

@@ -29,6 +29,14 @@ menu_clsid='{60EBFDD7-9706-4289-8E24-FFDA3E4D3844}'
 thumbnail_handler='shellex\{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}'
 other_type='OtherViewer.FitFile'
 approved_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Shell Extensions\Approved'
+# KelvraShell.dll's classes and the keys the shell finds them by.
+provider_clsid='{4320CC8C-818C-465E-92C0-0A0BE1282B93}'
+property_clsid='{0BE2D609-B242-478B-87AF-FEB3C3F2415F}'
+preview_clsid='{5A4A3AC0-7532-4441-8EB9-6790B05BFFEC}'
+provider_handler='shellex\{E357FCCD-A995-4576-B01F-234630154E96}'
+preview_handler='shellex\{8895b1c6-b41f-4c1c-a562-0d564250836f}'
+property_handlers='HKLM\Software\Microsoft\Windows\CurrentVersion\PropertySystem\PropertyHandlers'
+preview_handlers='HKLM\Software\Microsoft\Windows\CurrentVersion\PreviewHandlers'
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -121,6 +129,15 @@ expect_extension_registrations() {  # FILE-TYPE-OF-.fit
   done
   expect_value "HKCR\\CLSID\\$thumbnail_clsid\\InprocServer32" "" "$folder\\vantel.dll"
   expect_value "HKCR\\CLSID\\$thumbnail_clsid\\InprocServer32" ThreadingModel Apartment
+  for ext in .fit .fts .fits; do
+    expect_value "HKCR\\$ext\\$provider_handler" "" "$provider_clsid"
+    expect_value "HKCR\\$ext\\$preview_handler" "" "$preview_clsid"
+    expect_value "$property_handlers\\$ext" "" "$property_clsid"
+  done
+  for clsid in "$provider_clsid" "$property_clsid" "$preview_clsid"; do
+    expect_value "HKCR\\CLSID\\$clsid\\InprocServer32" "" "$folder\\KelvraShell.dll"
+  done
+  expect_value "$preview_handlers" "$preview_clsid" 'Kelvra FITS Preview Handler'
   expect_value "HKCR\\$1\\ShellEx\\ContextMenuHandlers\\KLVXP" "" "$menu_clsid"
   expect_value "HKCR\\CLSID\\$menu_clsid\\InprocServer32" "" "$folder\\KLVXP.dll"
   expect_value "$approved_key" "$menu_clsid" 'KLVXP Shell Extension'
@@ -155,7 +172,7 @@ KELVRA_TEST_FILES=$("$run" winepath -w "$work" 2>/dev/null | tr -d '\r')
 export KELVRA_TEST_FILES
 not_clean() { echo "FAIL: the prefix is not clean: $* (left by another test?)"; exit 1; }
 for key in 'HKCR\Kelvra.FitsImage' "HKCR\\$other_type" "HKCR\\CLSID\\$thumbnail_clsid" "HKCR\\CLSID\\$menu_clsid" \
-  "$uninstall_key"; do
+  "HKCR\\CLSID\\$provider_clsid" "$uninstall_key"; do
   "$run" reg query "$key" >/dev/null 2>&1 && not_clean "$key exists"
 done
 reg_get "$approved_key" "$menu_clsid" >/dev/null && not_clean "$approved_key holds $menu_clsid"

@@ -2,12 +2,16 @@
 // installation (all but AfterUninstall) and after the uninstallation
 // (AfterUninstall). Each way in starts where the shell starts: the Open verb
 // of a FITS file, and the context-menu handler found through the file type
-// of ".fit". KELVRA_TEST_FILES names the folder with the sample files
+// of ".fit", and on Windows Vista and later the thumbnail provider and the
+// property handler found through the keys Explorer reads. KELVRA_TEST_FILES names the folder with the sample files
 // crab.fit, sun-map.fts and crab.fits.
 #include <windows.h>
+#include <propsys.h>
 #include <psapi.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <shobjidl.h>
+#include <thumbcache.h>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,11 @@ using wintest::Wide;
 const char kInstallFolder[] = "c:\\program files\\kelvra";
 const char kViewerClass[] = "lumora_app_class";
 const char kMenuClsid[] = "{60EBFDD7-9706-4289-8E24-FFDA3E4D3844}";
+// Explorer of Vista and later finds thumbnail providers under the IID of
+// IThumbnailProvider, property handlers in a list of their own.
+const char kProviderKey[] = "shellex\\{E357FCCD-A995-4576-B01F-234630154E96}";
+const char kPropertyHandlers[] = "Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertyHandlers\\";
+const PROPERTYKEY kTitle = {{0xF29F85E0, 0x4FF9, 0x1068, {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}}, 2};
 const DWORD kWaitMs = 30000;  // a viewer starting in a fresh Wine session is slow
 
 // Releases a COM interface at the end of the scope.
@@ -136,6 +145,31 @@ HRESULT FileDataObject(const std::string& folder, const std::string& name, IData
   return hr;
 }
 
+// The default value of a key below HKEY_LOCAL_MACHINE, empty when missing.
+std::string MachineDefault(const std::string& key) {
+  char data[MAX_PATH] = "";
+  DWORD size = sizeof data;
+  return SHGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, nullptr, data, &size) == ERROR_SUCCESS ? data : "";
+}
+
+// The class named by `clsidText`, made as the shell makes it and
+// initialised with a stream on `path`.
+template <class T>
+HRESULT InitializedObject(const std::string& clsidText, const std::string& path, ComRef<T>* object) {
+  CLSID clsid;
+  HRESULT hr = CLSIDFromString(&Wide(clsidText)[0], &clsid);
+  if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, __uuidof(T), object->Out());
+  ComRef<IInitializeWithStream> initialize;
+  if (SUCCEEDED(hr)) hr = (*object)->QueryInterface(IID_IInitializeWithStream, initialize.Out());
+  ComRef<IStream> stream;
+  if (SUCCEEDED(hr)) {
+    hr = SHCreateStreamOnFileEx(Wide(path).c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, FILE_ATTRIBUTE_NORMAL, FALSE,
+                                nullptr, &stream.p);
+  }
+  if (SUCCEEDED(hr)) hr = initialize->Initialize(stream.p, STGM_READ);
+  return hr;
+}
+
 TEST(OpenVerb, EachExtensionOpensInTheInstalledViewer) {
   ComScope com;
   ASSERT_NE(TestFiles(), "") << "KELVRA_TEST_FILES is not set";
@@ -215,6 +249,51 @@ TEST(FolderCommand, InstallsTheTemplateIntoTheViewedFolder) {
   GetPrivateProfileStringA("ViewState", "Vid", "", view, sizeof view, copied.c_str());
   EXPECT_STREQ(view, "{8BEBB290-52D0-11D0-B7F4-00C04FD706EC}") << "the view identifier of thumbnails";
   EXPECT_EQ(GetFileAttributesA(folder.c_str()) & ~FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_SYSTEM));
+}
+
+TEST(ModernShell, ThumbnailsAndPropertiesComeFromTheInstalledModule) {
+  ASSERT_NE(TestFiles(), "") << "KELVRA_TEST_FILES is not set";
+  ComScope com;
+  const std::string module = Lower(std::string(kInstallFolder) + "\\KelvraShell.dll");
+  const struct {
+    const char* extension;
+    const char* file;
+  } rows[] = {{".fit", "crab.fit"}, {".fts", "sun-map.fts"}, {".fits", "crab.fits"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string path = TestFiles() + "\\" + row.file;
+    const std::string provider = ClassesDefault(std::string(row.extension) + "\\" + kProviderKey);
+    EXPECT_EQ(Lower(ClassesDefault("CLSID\\" + provider + "\\InprocServer32")), module);
+    ComRef<IThumbnailProvider> thumbnails;
+    ASSERT_EQ(InitializedObject(provider, path, &thumbnails), S_OK);
+    HBITMAP bitmap = nullptr;
+    WTS_ALPHATYPE alpha;
+    ASSERT_EQ(thumbnails->GetThumbnail(96, &bitmap, &alpha), S_OK);
+    BITMAP picture = {};
+    GetObjectA(bitmap, sizeof picture, &picture);
+    DeleteObject(bitmap);
+    // The Crab is 177 x 177, the Sun map 361 x 181.
+    EXPECT_EQ(picture.bmWidth, 96);
+    EXPECT_EQ(picture.bmHeight, std::string(row.extension) == ".fts" ? 48 : 96);
+
+    const std::string handler = MachineDefault(kPropertyHandlers + std::string(row.extension));
+    EXPECT_EQ(Lower(ClassesDefault("CLSID\\" + handler + "\\InprocServer32")), module);
+    ComRef<IPropertyStore> properties;
+    ASSERT_EQ(InitializedObject(handler, path, &properties), S_OK);
+    PROPVARIANT title;
+    ASSERT_EQ(properties->GetValue(kTitle, &title), S_OK);
+    EXPECT_EQ(title.vt == VT_LPWSTR ? std::wstring(title.pwszVal) : L"<none>",
+              std::string(row.extension) == ".fts" ? L"<none>" : L"MESSIER 001");
+    PropVariantClear(&title);
+  }
+}
+
+TEST(AfterUninstall, NoShellHandlerIsLeft) {
+  for (const char* extension : {".fit", ".fts", ".fits"}) {
+    SCOPED_TRACE(extension);
+    EXPECT_EQ(ClassesDefault(std::string(extension) + "\\" + kProviderKey), "");
+    EXPECT_EQ(MachineDefault(kPropertyHandlers + std::string(extension)), "");
+  }
 }
 
 TEST(AfterUninstall, NoViewerIsLeftRunning) {

@@ -22,6 +22,7 @@ const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Unin
 const char kViewerClass[] = "lumora_app_class";
 const char kThumbnailClsid[] = "{5BA116C3-6A83-4FFB-8201-D904D2AC7ED0}";
 const char kMenuClsid[] = "{60EBFDD7-9706-4289-8E24-FFDA3E4D3844}";
+const char kShellThumbnailClsid[] = "{4320CC8C-818C-465E-92C0-0A0BE1282B93}";  // KelvraShell.dll
 const std::string kCaption = std::string("Kelvra ") + KELVRA_VERSION + " Setup";
 const DWORD kWaitMs = 60000;  // installing and starting programs under Wine is slow
 // The installer's own buttons.
@@ -393,7 +394,8 @@ TEST_F(InstallerPages, EveryPageInTurnThenTheViewerStartsAndAWaitingUninstallRem
     if (std::string(page.page) == "components") {
       const std::vector<std::string> expected = {"Viewer", "File types (.fit, .fts, .fits open in the viewer)",
                                                  "Thumbnails in Explorer",
-                                                 "Folder command (thumbnail view for folders)"};
+                                                 "Folder command (thumbnail view for folders)",
+                                                 "Explorer thumbnails, details and preview (Vista and later)"};
       EXPECT_EQ(setup.ComponentNames(window), expected);
       // Nothing is installed before the Install button.
       EXPECT_FALSE(FolderExists(kInstallFolder));
@@ -410,6 +412,7 @@ TEST_F(InstallerPages, EveryPageInTurnThenTheViewerStartsAndAWaitingUninstallRem
   EXPECT_EQ(UninstallValue("DisplayVersion"), KELVRA_VERSION);
   EXPECT_TRUE(ClassRegistered(kThumbnailClsid));
   EXPECT_TRUE(ClassRegistered(kMenuClsid));
+  EXPECT_TRUE(ClassRegistered(kShellThumbnailClsid));
   // The waiting uninstall has finished when it returns.
   EXPECT_EQ(WaitingUninstall(), 0u);
   EXPECT_FALSE(UninstallKeyExists()) << "the uninstall entry is left when the silent uninstall returned";
@@ -446,7 +449,7 @@ TEST_F(InstallerPages, AnUntickedComponentIsNotInstalled) {
     bool installed;
   } files[] = {
       {"Kelvra.exe", true},  {"kelvra-open.exe", true},  {"KLVXP.dll", true}, {"XPViews\\desktop.ini", true},
-      {"vantel.dll", false}, {"Varnex.dll", false}, {"kelvra-thumb.exe", false},
+      {"KelvraShell.dll", true}, {"vantel.dll", false}, {"Varnex.dll", false}, {"kelvra-thumb.exe", false},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
