@@ -218,7 +218,7 @@ inline std::vector<HWND> ThreadWindows() {
   std::vector<HWND> windows;
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND window, LPARAM list) {
+      [](HWND window, LPARAM list) CALLBACK -> BOOL {
         reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
         return TRUE;
       },

@@ -63,7 +63,7 @@ HWND FindAnswering(const char* messageName) {
     HWND found;
   } search{RegisterWindowMessageA(messageName), nullptr};
   EnumWindows(
-      [](HWND w, LPARAM l) -> BOOL {
+      [](HWND w, LPARAM l) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(l);
         DWORD_PTR answer = 0;
         if (SendMessageTimeoutA(w, s->message, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, 200, &answer) &&
@@ -196,7 +196,7 @@ HWND VisibleMenuOf(DWORD pid) {
     HWND found;
   } search{pid, nullptr};
   EnumWindows(
-      [](HWND w, LPARAM l) -> BOOL {
+      [](HWND w, LPARAM l) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(l);
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
