@@ -1,8 +1,5 @@
 #include "prepare_thumbnail.h"
 
-#include <memory>
-#include <new>
-
 #include "memory_file.h"
 
 PreparedThumbnail PrepareThumbnail(const uint8_t* bytes, size_t size, const PictureMemory& pictureMemory) {
@@ -23,11 +20,10 @@ PreparedThumbnail PrepareThumbnail(const uint8_t* bytes, size_t size, const Pict
     return t;
   }
   uint8_t* pixels = pictureMemory(t.header.width, t.header.height);
-  std::unique_ptr<double[]> values(pixels != nullptr ? new (std::nothrow) double[SampleCount(t.header)] : nullptr);
-  if (values == nullptr) {
+  if (pixels == nullptr) {
     t.failure = ThumbnailFailure::NoMemory;
     return t;
   }
-  t.statistics = FillThumbnailPixels(&file, t.header, values.get(), pixels);
+  t.statistics = FillThumbnailPixels(&file, t.header, pixels);
   return t;
 }

@@ -15,7 +15,7 @@ enum class ThumbnailFailure {
   NoFirstCard,  // shorter than one card
   CardMissing,  // a card after the first is not there whole (no END in time)
   NoImage,      // no pixels, or sizes beyond 32 bits
-  NoMemory,     // no picture memory or no sample buffer
+  NoMemory,     // no picture memory
 };
 
 struct PreparedThumbnail {

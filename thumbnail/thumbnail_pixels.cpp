@@ -52,13 +52,14 @@ double Sample32(MemoryFile* file, const ThumbnailHeader& header, size_t, const S
   return v;
 }
 
-template <typename SampleReader>
-void DecodeAll(MemoryFile* file, const ThumbnailHeader& header, double* values, SampleStatistics* s,
-               SampleReader read) {
+// Decodes the samples in file order and hands each value to `visit`,
+// keeping the running statistics that the guards read.
+template <typename SampleReader, typename Visit>
+void DecodeAll(MemoryFile* file, const ThumbnailHeader& header, SampleStatistics* s, SampleReader read, Visit visit) {
   const size_t n = SampleCount(header);
   for (size_t i = 0; i < n; ++i) {
     const double v = read(file, header, i, *s);
-    values[i] = v;
+    visit(v);
     if (!std::isfinite(v)) {
       ++s->blanks;
       continue;
@@ -69,6 +70,58 @@ void DecodeAll(MemoryFile* file, const ThumbnailHeader& header, double* values, 
   }
   if (s->blanks == n) *s = SampleStatistics{0.0, 0.0, 0.0, 0};
 }
+
+// False for a sample size without a reader (only 8, 16 and 32 bits).
+template <typename Visit>
+bool ForEachSample(MemoryFile* file, const ThumbnailHeader& header, SampleStatistics* statistics, Visit visit) {
+  *statistics = StartingStatistics(header.bitsPerSample);
+  switch (header.bitsPerSample) {
+    case 8: DecodeAll(file, header, statistics, Sample8, visit); return true;
+    case 16: DecodeAll(file, header, statistics, Sample16, visit); return true;
+    case 32: DecodeAll(file, header, statistics, Sample32, visit); return true;
+    default: return false;
+  }
+}
+
+// Puts mapped values, in file order, into their pixels of a bottom-up
+// bitmap: the first row of the file is the top row of the picture. One
+// plane is grey; three planes are red, green and blue.
+class PixelWriter {
+ public:
+  PixelWriter(const ThumbnailHeader& header, double minimum, double step, uint8_t* pixels)
+      : width_(size_t(header.width)), height_(size_t(header.height)), grey_(Planes(header) == 1),
+        minimum_(minimum), step_(step), pixels_(pixels) {
+    StartRow();
+  }
+  void Put(double v) {
+    const uint8_t byte = MapValue(v, minimum_, step_);
+    // Byte offsets within a pixel: blue 0, green 1, red 2; the planes are
+    // red, green, blue.
+    if (grey_) {
+      row_[4 * column_] = row_[4 * column_ + 1] = row_[4 * column_ + 2] = byte;
+    } else {
+      row_[4 * column_ + 2 - plane_] = byte;
+    }
+    if (++column_ < width_) return;
+    column_ = 0;
+    if (++rowIndex_ == height_) {
+      rowIndex_ = 0;
+      ++plane_;
+    }
+    StartRow();
+  }
+
+ private:
+  void StartRow() { row_ = pixels_ + (height_ - 1 - rowIndex_) * width_ * 4; }
+
+  const size_t width_, height_;
+  const bool grey_;
+  const double minimum_, step_;
+  uint8_t* const pixels_;
+  uint8_t* row_ = nullptr;
+  size_t column_ = 0, rowIndex_ = 0;
+  int plane_ = 0;
+};
 
 }  // namespace
 
@@ -86,13 +139,7 @@ SampleStatistics StartingStatistics(int32_t bitsPerSample) {
 }
 
 bool DecodeSamples(MemoryFile* file, const ThumbnailHeader& header, double* values, SampleStatistics* statistics) {
-  *statistics = StartingStatistics(header.bitsPerSample);
-  switch (header.bitsPerSample) {
-    case 8: DecodeAll(file, header, values, statistics, Sample8); return true;
-    case 16: DecodeAll(file, header, values, statistics, Sample16); return true;
-    case 32: DecodeAll(file, header, values, statistics, Sample32); return true;
-    default: return false;
-  }
+  return ForEachSample(file, header, statistics, [&values](double v) { *values++ = v; });
 }
 
 DisplayLimits ChooseDisplayLimits(const ThumbnailHeader& header, const SampleStatistics& s) {
@@ -135,37 +182,23 @@ uint8_t MapValue(double v, double minimum, double step) {
   return static_cast<uint8_t>(q);
 }
 
-void FillPixels(const double* values, const ThumbnailHeader& header, double minimum, double step, uint8_t* pixels) {
-  const size_t width = size_t(header.width), height = size_t(header.height);
-  const int planes = Planes(header);
-  // Byte offsets within a pixel: blue, green, red, reserved.
-  static const int kGreyChannels[] = {0, 1, 2};
-  static const int kColourChannels[] = {2, 1, 0};  // planes red, green, blue
-  for (int plane = 0; plane < planes; ++plane) {
-    const double* planeValues = values + plane * width * height;
-    for (size_t r = 0; r < height; ++r) {
-      uint8_t* row = pixels + (height - 1 - r) * width * 4;
-      for (size_t c = 0; c < width; ++c) {
-        uint8_t byte = MapValue(planeValues[r * width + c], minimum, step);
-        if (planes == 1) {
-          for (int channel : kGreyChannels) row[4 * c + channel] = byte;
-        } else {
-          row[4 * c + kColourChannels[plane]] = byte;
-        }
-      }
-    }
-  }
-  for (size_t i = 0; i < width * height; ++i) pixels[4 * i + 3] = 0;
-}
-
-SampleStatistics FillThumbnailPixels(MemoryFile* file, const ThumbnailHeader& header, double* values, uint8_t* pixels) {
+SampleStatistics FillThumbnailPixels(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels) {
+  const size_t pixelCount = size_t(header.width) * size_t(header.height);
+  // The samples are read twice instead of being kept: once for the
+  // statistics, once more, from the same place, for the pixels. The second
+  // reading repeats the first exactly, guards included.
+  const MemoryFile samples = *file;
   SampleStatistics statistics;
-  if (DecodeSamples(file, header, values, &statistics)) {
-    DisplayLimits limits = ChooseDisplayLimits(header, statistics);
-    FillPixels(values, header, statistics.minimum, limits.step, pixels);
-  } else {
-    memset(pixels, 0, size_t(header.width) * size_t(header.height) * 4);
+  if (!ForEachSample(file, header, &statistics, [](double) {})) {
+    memset(pixels, 0, pixelCount * 4);
+    return statistics;
   }
+  const DisplayLimits limits = ChooseDisplayLimits(header, statistics);
+  PixelWriter writer(header, statistics.minimum, limits.step, pixels);
+  MemoryFile again = samples;
+  SampleStatistics replayed;
+  ForEachSample(&again, header, &replayed, [&writer](double v) { writer.Put(v); });
+  for (size_t i = 0; i < pixelCount; ++i) pixels[4 * i + 3] = 0;
   return statistics;
 }
 

@@ -31,9 +31,11 @@ size_t SampleCount(const ThumbnailHeader& header);
 SampleStatistics StartingStatistics(int32_t bitsPerSample);
 
 // Decodes SampleCount(header) samples from the file's position into
-// `values` (plane, row, column, in file order). Samples that run past the
-// end of the file read with all bits set. False, with `values` untouched,
-// for a sample size this reader does not decode (only 8, 16 and 32 bits).
+// `values` (plane, row, column, in file order), for those who check the
+// values: the thumbnail itself keeps none (see FillThumbnailPixels). Samples
+// that run past the end of the file read with all bits set. False, with
+// `values` untouched, for a sample size this reader does not decode (only 8,
+// 16 and 32 bits).
 bool DecodeSamples(MemoryFile* file, const ThumbnailHeader& header, double* values, SampleStatistics* statistics);
 
 DisplayLimits ChooseDisplayLimits(const ThumbnailHeader& header, const SampleStatistics& statistics);
@@ -42,14 +44,12 @@ DisplayLimits ChooseDisplayLimits(const ThumbnailHeader& header, const SampleSta
 // a NaN quotient) gives 0.
 uint8_t MapValue(double v, double minimum, double step);
 
-// Fills a bottom-up 32-bit bitmap (blue, green, red, 0; rows of width x 4
-// bytes) so that the first row of the file is the top row of the picture.
-// One plane is grey; three planes are red, green and blue.
-void FillPixels(const double* values, const ThumbnailHeader& header, double minimum, double step, uint8_t* pixels);
-
-// Decodes the samples, chooses the limits and fills the pixels, which
-// stay black for a sample size without a reader. Returns the statistics.
-SampleStatistics FillThumbnailPixels(MemoryFile* file, const ThumbnailHeader& header, double* values, uint8_t* pixels);
+// Decodes the samples from the file's position, chooses the limits and
+// fills a bottom-up 32-bit bitmap (blue, green, red, 0; rows of width x 4
+// bytes; the first row of the file at the top of the picture; one plane
+// grey, three planes red, green and blue). The pixels stay black for a
+// sample size without a reader. Returns the statistics.
+SampleStatistics FillThumbnailPixels(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels);
 
 // A value passed to ImageView: truncated toward zero to 64 bits, of which
 // the low 32 bits are kept (4294967295.0 becomes -1). Values outside the
