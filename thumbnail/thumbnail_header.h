@@ -55,7 +55,8 @@ HeaderScan ScanHeader(MemoryFile* file, ThumbnailHeader* header);
 
 // Settles the values the keywords left: relative levels, a zero scale, and
 // the geometry. False when the image has no pixels or its bitmap (4 bytes a
-// pixel) or sample buffer (8 bytes a sample) would not fit 32-bit sizes.
+// pixel) or its samples as doubles (8 bytes each, the size limit this
+// decoder has always kept) would not fit 32-bit sizes.
 bool SettleHeader(ThumbnailHeader* header);
 
 int Planes(const ThumbnailHeader& header);
