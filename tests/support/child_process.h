@@ -31,10 +31,20 @@ inline ProcessResult RunProcess(const std::string& commandLine) {
       CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
   CloseHandle(writePipe);
   if (started) {
-    char buffer[4096];
-    DWORD read;
-    while (ReadFile(readPipe, buffer, sizeof buffer, &read, nullptr) && read > 0) result.output.append(buffer, read);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // Reading until the pipe's end would wait for every process that holds
+    // its write end, and a Wine service the child starts on demand (the
+    // desktop's explorer.exe) inherits it and never ends. Read what is there
+    // while the child runs, and once more after it ended.
+    auto drain = [&] {
+      char buffer[4096];
+      DWORD available = 0, read = 0;
+      while (PeekNamedPipe(readPipe, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+             ReadFile(readPipe, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        result.output.append(buffer, read);
+      }
+    };
+    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) drain();
+    drain();
     GetExitCodeProcess(process.hProcess, &result.exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
