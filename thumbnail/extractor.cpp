@@ -35,6 +35,37 @@ UINT FileNameCodePage() {
   return codePage;
 }
 
+// True when `ansi` reads back as `wide`: the code page spelled every
+// character instead of dropping it or writing a look-alike.
+bool ReadsBack(const char* ansi, const wchar_t* wide) {
+  const int n = MultiByteToWideChar(FileNameCodePage(), 0, ansi, -1, nullptr, 0);
+  if (n <= 0) return false;
+  wchar_t* back = new (std::nothrow) wchar_t[n];
+  if (back == nullptr) return false;
+  const bool same = MultiByteToWideChar(FileNameCodePage(), 0, ansi, -1, back, n) == n && wcscmp(back, wide) == 0;
+  delete[] back;
+  return same;
+}
+
+// The file name in the ANSI code page into `ansi` (`size` bytes). A name the
+// code page cannot spell ("Ωmega nebula.fits" under Western code pages) would
+// name another file or none: the file's short (8.3) name, which is ASCII, is
+// taken instead where the volume has one.
+bool ToAnsiPath(const wchar_t* name, char* ansi, int size) {
+  if (WideCharToMultiByte(FileNameCodePage(), 0, name, -1, ansi, size, nullptr, nullptr) <= 0) return false;
+  if (ReadsBack(ansi, name)) return true;
+  wchar_t shortName[kPathSize];
+  const DWORD n = GetShortPathNameW(name, shortName, kPathSize);
+  if (n == 0 || n >= kPathSize) return true;  // no short name: the best the code page can do
+  char converted[2 * kPathSize];
+  if (WideCharToMultiByte(FileNameCodePage(), 0, shortName, -1, converted, sizeof converted, nullptr, nullptr) <= 0 ||
+      !ReadsBack(converted, shortName) || strlen(converted) >= static_cast<size_t>(size)) {
+    return true;
+  }
+  strcpy(ansi, converted);
+  return true;
+}
+
 HRESULT NotImplemented(const char* method) {
   MessageBoxA(nullptr, method, nullptr, MB_OK);
   return E_NOTIMPL;
@@ -156,8 +187,7 @@ STDMETHODIMP fitsformatExtractor::Load(LPCOLESTR name, DWORD) {
   char* ansi = new (std::nothrow) char[size];
   if (ansi == nullptr) return E_OUTOFMEMORY;
   HRESULT hr = E_FAIL;
-  if (WideCharToMultiByte(FileNameCodePage(), 0, name, -1, ansi, size, nullptr, nullptr) > 0 &&
-      strlen(ansi) < kPathSize) {
+  if (ToAnsiPath(name, ansi, size) && strlen(ansi) < kPathSize) {
     strcpy(path_, ansi);
     hr = S_OK;
   }

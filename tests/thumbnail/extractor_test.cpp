@@ -277,6 +277,29 @@ TEST(Load, RefusedNamesKeepThePreviousPath) {
   EXPECT_EQ(watch.Text(), longest);
 }
 
+TEST(Load, NameOutsideTheAnsiCodePageOpensByItsShortName) {
+  // "Ωmega nebula.fits": no Western code page spells the Omega.
+  wchar_t folder[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  const std::wstring path = std::wstring(folder) + L"\x03A9mega nebula.fits";
+  const std::string bytes = ConstantColourImage(4, 4);
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(handle, bytes.data(), DWORD(bytes.size()), &written, nullptr));
+  CloseHandle(handle);
+
+  Extractor e;
+  ASSERT_EQ(e.file->Load(path.c_str(), STGM_READ), S_OK);
+  e.GetLocation(8, 8);
+  wintest::MessageBoxWatch watch("Error Opening");
+  HRESULT hr;
+  Picture picture = e.Extract(&hr);
+  EXPECT_EQ(hr, S_OK) << "the decoder said: " << watch.Text();
+  EXPECT_EQ(Hex(picture.At(0, 0)), Hex(kImageColour));
+  DeleteFileW(path.c_str());
+}
+
 TEST(GetDateStamp, LastWriteTimeOfTheFile) {
   const std::string path = WriteTemp("datestamp.fits", ConstantColourImage(2, 2));
   HANDLE handle = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
