@@ -7,7 +7,7 @@
 #include <windows.h>
 
 // Set at process attach; the preview pane registers its window class with it.
-extern HINSTANCE ModuleInstance;
+extern HINSTANCE TheModule;
 
 void LockModule();
 void UnlockModule();

@@ -96,9 +96,9 @@ LRESULT CALLBACK PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
 bool RegisterPaneClass() {
   WNDCLASSEXW paneClass = {};
   paneClass.cbSize = sizeof paneClass;
-  if (GetClassInfoExW(ModuleInstance, kPaneClass, &paneClass)) return true;
+  if (GetClassInfoExW(TheModule, kPaneClass, &paneClass)) return true;
   paneClass.lpfnWndProc = PreviewWndProc;
-  paneClass.hInstance = ModuleInstance;
+  paneClass.hInstance = TheModule;
   paneClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   paneClass.lpszClassName = kPaneClass;
   return RegisterClassExW(&paneClass) != 0;
@@ -109,14 +109,14 @@ bool RegisterPaneClass() {
 HWND CreatePreviewWindow(HWND parent, const RECT& rect, const PreviewContent* content) {
   if (!RegisterPaneClass()) return nullptr;
   return CreateWindowExW(0, kPaneClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect.left, rect.top,
-                         rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, ModuleInstance,
+                         rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, TheModule,
                          const_cast<PreviewContent*>(content));
 }
 
 void DestroyPreviewWindow(HWND window) {
   DestroyWindow(window);
   // Fails, harmlessly, while another pane of this process still uses it.
-  UnregisterClassW(kPaneClass, ModuleInstance);
+  UnregisterClassW(kPaneClass, TheModule);
 }
 
 PaneBox PreviewPictureBox(HWND window, const PreviewContent& content) {

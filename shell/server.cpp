@@ -1,6 +1,7 @@
 // The in-process COM server of KelvraShell.dll: the module entry point, the
 // lock count, one class factory per class, and the registration of the
-// entries in registry_entries.h.
+// entries in registry_entries.h. The same sections in the same order under
+// the same names as the other extensions' servers; they share no code.
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -15,12 +16,25 @@
 #include "registry_entries.h"
 #include "thumbnail_provider.h"
 
-HINSTANCE ModuleInstance;
+// --- Module state ------------------------------------------------------------
+
+HINSTANCE TheModule;  // set at process attach
 
 namespace {
 
-LONG LockCount;
+LONG LockCount;                // changed only by LockModule and UnlockModule
 CRITICAL_SECTION FactoryLock;  // guards the first creation of each cached factory
+
+}  // namespace
+
+// --- Module lock -------------------------------------------------------------
+
+void LockModule() { InterlockedIncrement(&LockCount); }
+void UnlockModule() { InterlockedDecrement(&LockCount); }
+
+namespace {
+
+// --- Class factory -----------------------------------------------------------
 
 using Creator = HRESULT (*)(REFIID riid, void** out);
 
@@ -81,7 +95,7 @@ ClassEntry Classes[] = {
     {CLSID_FitsPreviewHandler, FitsPreviewHandler_CreateInstance, nullptr},
 };
 
-// Registry entries.
+// --- Registration ------------------------------------------------------------
 
 HKEY RootKey(RegistryRoot root) { return root == RegistryRoot::ClassesRoot ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE; }
 
@@ -94,7 +108,7 @@ struct Replacements {
 
 HRESULT ReadReplacements(Replacements* replacements) {
   char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(ModuleInstance, path, MAX_PATH);
+  const DWORD length = GetModuleFileNameA(TheModule, path, MAX_PATH);
   if (length == 0) return HRESULT_FROM_WIN32(GetLastError());
   if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
   replacements->modulePath.assign(path, length);
@@ -157,12 +171,11 @@ void RemoveEntry(const RegistryEntry& entry, const Replacements& replacements) {
 
 }  // namespace
 
-void LockModule() { InterlockedIncrement(&LockCount); }
-void UnlockModule() { InterlockedDecrement(&LockCount); }
+// --- Exports -----------------------------------------------------------------
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    ModuleInstance = instance;
+    TheModule = instance;
     InitializeCriticalSection(&FactoryLock);
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH) {

@@ -15,39 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace shelltest {
 
-// The folder of the test program, with a trailing backslash.
-inline std::string ExeFolder() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
-inline std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return std::string(full, length);
-}
+using wintest::ExeFolder;
+using wintest::FullPath;
+using wintest::ReadFileBytes;
+using wintest::TempPath;
+using wintest::Wide;
 
 // The tree's KelvraShell.dll, relative to tests/shell.
 inline std::string ModulePath() { return FullPath(ExeFolder() + "..\\..\\shell\\KelvraShell.dll"); }
 // Files written by astropy (a CTest fixture), and what it read from them.
 inline std::string ReferencePath(const std::string& name) { return ExeFolder() + "reference\\" + name; }
-
-inline std::string TempPath(const std::string& name) {
-  char folder[MAX_PATH];
-  GetTempPathA(MAX_PATH, folder);
-  return std::string(folder) + name;
-}
-
-inline std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], int(wide.size()));
-  wide.resize(n > 0 ? n - 1 : 0);
-  return wide;
-}
 
 inline std::string Narrow(const std::wstring& text) {
   std::string narrow(text.size() * 3 + 1, '\0');
@@ -56,24 +37,15 @@ inline std::string Narrow(const std::wstring& text) {
   return narrow;
 }
 
-inline std::string ReadTextFile(const std::string& path) {
-  std::string text;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  fclose(file);
-  return text;
-}
-
 inline std::string Hresult(HRESULT hr) {
   char text[16];
   snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
   return text;
 }
 
-// regsvr32 of the tree's module, silent; its exit code.
+// regsvr32 of the tree's module, silent; its exit code. Its output is not
+// collected: the shell's change notice can start Wine's desktop process,
+// which would inherit a pipe and hold it open.
 inline DWORD Regsvr32(const std::string& options) {
   const std::string command = "regsvr32.exe /s " + options + "\"" + ModulePath() + "\"";
   std::vector<char> line(command.begin(), command.end());
@@ -236,7 +208,7 @@ inline std::vector<std::string> ReferenceCases(bool refused) {
   do {
     std::string name = found.cFileName;
     name.resize(name.size() - 4);
-    const bool isRefused = ReadTextFile(ReferencePath(name + ".txt")).rfind("refused", 0) == 0;
+    const bool isRefused = ReadFileBytes(ReferencePath(name + ".txt")).rfind("refused", 0) == 0;
     if (isRefused == refused) names.push_back(name);
   } while (FindNextFileA(search, &found));
   FindClose(search);
