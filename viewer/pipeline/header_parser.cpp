@@ -166,33 +166,27 @@ bool BuffersFit(int32_t samples, uint32_t dataSize) {
          pixelCapacity / 2 <= dataSize && samples <= valueCapacity && valueCapacity / 2 <= samples;
 }
 
-// Reserves the raw and decoded buffers of an image (or takes those in
-// place) and copies its data unit; bytes beyond the end of the file read
-// as 0. Called only once the header is accepted: nothing fails after it.
-int AllocatePixelBuffer(int32_t samples, uint32_t dataSize, const uint8_t* file, int32_t fileLength,
-                        uint32_t dataOffset, uint8_t** pixels, double** values) {
+// Reserves the raw and decoded buffers of an image, or takes those in
+// place. Called only once the header is accepted.
+int AllocatePixelBuffer(int32_t samples, uint32_t dataSize, uint8_t** pixels, double** values) {
   if (BuffersFit(samples, dataSize)) {
     *pixels = gPixelBuffer;
     *values = gDoubleBuffer;
-  } else {
-    *pixels = new (std::nothrow) uint8_t[dataSize > 0 ? dataSize : 1];
-    *values = new (std::nothrow) double[samples];
-    if (*pixels == nullptr || *values == nullptr) {
-      delete[] *pixels;
-      delete[] *values;
-      return 0;
-    }
+    return 1;
   }
-  uint32_t available = static_cast<uint32_t>(fileLength) > dataOffset ? fileLength - dataOffset : 0;
-  uint32_t copied = available < dataSize ? available : dataSize;
-  memcpy(*pixels, file + dataOffset, copied);
-  memset(*pixels + copied, 0, dataSize - copied);
+  *pixels = new (std::nothrow) uint8_t[dataSize > 0 ? dataSize : 1];
+  *values = new (std::nothrow) double[samples];
+  if (*pixels == nullptr || *values == nullptr) {
+    delete[] *pixels;
+    delete[] *values;
+    return 0;
+  }
   return 1;
 }
 
 }  // namespace
 
-int DoReadStart(const uint8_t* file, uint32_t headerSize, int32_t fileLength) {
+int DoReadStart(const uint8_t* file, uint32_t headerSize, DataUnitReader readData) {
   const char* first = reinterpret_cast<const char*>(file);
   if (!CheckIdentifier(first, first + 8, first + 10)) {
     ShowNotFitsBox();
@@ -209,13 +203,16 @@ int DoReadStart(const uint8_t* file, uint32_t headerSize, int32_t fileLength) {
   uint32_t blocks = (headerSize + HEADERSIZE - 1) / HEADERSIZE;
   uint8_t* pixels = nullptr;
   double* values = nullptr;
-  if (header == nullptr ||
-      !AllocatePixelBuffer(format.imageSz, dataSize, file, fileLength, blocks * HEADERSIZE, &pixels, &values)) {
+  if (header == nullptr || !AllocatePixelBuffer(format.imageSz, dataSize, &pixels, &values)) {
     delete[] header;
     ReportFailure("DoReadStart", "pixel buffer creation failed");
     return 0;
   }
   memcpy(header, file, headerSize);
+  // The data unit goes straight into the sample buffer; what the file lacks
+  // reads as zero bytes.
+  const uint32_t read = readData(blocks * HEADERSIZE, pixels, dataSize);
+  memset(pixels + read, 0, dataSize - read);
 
   if (pixels != gPixelBuffer) {
     FreePixelBuffers();

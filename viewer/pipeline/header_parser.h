@@ -31,11 +31,15 @@ constexpr uint32_t kMaxSamples = 0x0FFFFFFF;
 // negative or too large to reserve.
 int ImageSizes(const FitsFormat& format, int32_t* samples, uint32_t* dataSize);
 
-// Parses the header of the file in memory (END record ending at headerSize),
-// reserves the buffers and copies the data unit; data missing from a short
-// file read as zero bytes. On success the new header, format and buffers
-// replace the previous image's and 1 is returned; otherwise nothing changes.
-int DoReadStart(const uint8_t* file, uint32_t headerSize, int32_t fileLength);
+// Reads up to `length` bytes of the file from `offset` into `into`; returns
+// how many it read (fewer at the end of a short file).
+using DataUnitReader = uint32_t (*)(uint32_t offset, uint8_t* into, uint32_t length);
+// Parses the header at the start of `file` (END record ending at
+// headerSize), reserves the buffers and reads the data unit into the raw
+// one through `readData`; data missing from a short file read as zero
+// bytes. On success the new header, format and buffers replace the previous
+// image's and 1 is returned; otherwise nothing changes.
+int DoReadStart(const uint8_t* file, uint32_t headerSize, DataUnitReader readData);
 
 void FreePixelBuffers();
 // Frees the header and the pixel buffers of the image on display.

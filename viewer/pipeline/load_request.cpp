@@ -53,30 +53,55 @@ static void FreeWholeFile() {
   WholeFile = nullptr;
 }
 
-// Reads the whole file with one read; 0 when it cannot be opened or read.
-static int ReadWholeFile(const char* path) {
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) return 0;
-  long length = -1;
-  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-  int ok = 0;
-  if (length >= 0 && length <= INT32_MAX && fseek(file, 0, SEEK_SET) == 0) {
-    uint8_t* buffer = new (std::nothrow) uint8_t[length > 0 ? length : 1];
-    if (buffer != nullptr && fread(buffer, 1, length, file) == static_cast<size_t>(length)) {
-      FreeWholeFile();
-      WholeFile = buffer;
-      fsize = static_cast<int32_t>(length);
-      ok = 1;
-    } else {
-      delete[] buffer;
-    }
-  }
-  fclose(file);
-  return ok;
+namespace {
+
+// The file of the request while it runs: its header blocks are read first,
+// its data unit afterwards straight into the sample buffer.
+FILE* requestFile = nullptr;
+
+void CloseRequestFile() {
+  if (requestFile != nullptr) fclose(requestFile);
+  requestFile = nullptr;
 }
 
+// Opens `path` and takes its length into fsize; 0 when it cannot.
+int OpenRequestFile(const char* path) {
+  CloseRequestFile();
+  requestFile = fopen(path, "rb");
+  if (requestFile == nullptr) return 0;
+  long length = -1;
+  if (fseek(requestFile, 0, SEEK_END) == 0) length = ftell(requestFile);
+  if (length < 0 || length > INT32_MAX || fseek(requestFile, 0, SEEK_SET) != 0) {
+    CloseRequestFile();
+    return 0;
+  }
+  fsize = static_cast<int32_t>(length);
+  return 1;
+}
+
+// Appends the file's next `length` bytes to the `held` bytes of WholeFile.
+int ReadMore(int32_t held, int32_t length) {
+  uint8_t* buffer = new (std::nothrow) uint8_t[held + length > 0 ? held + length : 1];
+  if (buffer == nullptr) return 0;
+  if (held > 0) memcpy(buffer, WholeFile, held);
+  FreeWholeFile();
+  WholeFile = buffer;
+  return fread(WholeFile + held, 1, length, requestFile) == static_cast<size_t>(length);
+}
+
+// Reads the data unit's bytes from `offset` of the request's file; those
+// beyond its end are left to the caller.
+uint32_t ReadDataUnit(uint32_t offset, uint8_t* into, uint32_t length) {
+  if (offset >= static_cast<uint32_t>(fsize) || fseek(requestFile, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+  return static_cast<uint32_t>(fread(into, 1, length, requestFile));
+}
+
+}  // namespace
+
 int DoReadPrepare(uint32_t* headerSize) {
-  if (!ReadWholeFile(filename)) {
+  if (!OpenRequestFile(filename) || !ReadMore(0, fsize < HEADERSIZE ? fsize : HEADERSIZE)) {
+    FreeWholeFile();
+    CloseRequestFile();
     ReportFailure("DoReadPrepare", "file cannot be opened or read");
     return 0;
   }
@@ -87,12 +112,35 @@ int DoReadPrepare(uint32_t* headerSize) {
     // Nothing of this request is held while the box is open: a request that
     // arrives meanwhile replaces the file image freely.
     FreeWholeFile();
+    CloseRequestFile();
     ReportFailure("DoReadPrepare", "FITS identifier not found");
     ShowNotFitsBox();
     return 0;
   }
-  int32_t end = FindEndRecord(WholeFile, fsize);
+  // More blocks, twice as many each time, until END is among the records
+  // read. A record counts only when the file goes on after it, as it does
+  // for FindEndRecord on the whole file.
+  int32_t held = fsize < HEADERSIZE ? fsize : HEADERSIZE;
+  int32_t end = -1;
+  for (int32_t offset = 0; end < 0;) {
+    for (; offset + HEADERRECLENGTH <= held && offset < fsize - HEADERRECLENGTH; offset += HEADERRECLENGTH) {
+      if (memcmp(WholeFile + offset, "END", 3) == 0) {
+        end = offset;
+        break;
+      }
+    }
+    if (end >= 0 || held == fsize) break;
+    const int32_t more = fsize - held < held ? fsize - held : held;
+    if (!ReadMore(held, more)) {
+      FreeWholeFile();
+      CloseRequestFile();
+      ReportFailure("DoReadPrepare", "file cannot be opened or read");
+      return 0;
+    }
+    held += more;
+  }
   if (end < 0) {
+    CloseRequestFile();
     ReportFailure("DoReadPrepare", "no END record");
     return 0;
   }
@@ -116,13 +164,14 @@ int TakeLoadRequest(const void* data, uint32_t cbData, int* imageReplaced) {
   // The previous image, its header and its name stay unless the new file is
   // read, recognised and decodable in full.
   uint32_t headerSize = 0;
-  if (DoReadPrepare(&headerSize) && DoReadStart(WholeFile, headerSize, fsize)) {
+  if (DoReadPrepare(&headerSize) && DoReadStart(WholeFile, headerSize, ReadDataUnit)) {
     DoReadContinue();
     strcpy(sfname, ShortName(filename));
     firstLoad = 1;
     NewBitmapData = 1;
     *imageReplaced = 1;
   }
+  CloseRequestFile();
   FreeWholeFile();
   return 1;
 }
@@ -133,6 +182,7 @@ void FreeRequestCopy() {
 }
 
 void FreeLoadedImage() {
+  CloseRequestFile();
   FreeParsedImage();
   FreeWholeFile();
   FreeRequestCopy();
