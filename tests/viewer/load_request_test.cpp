@@ -94,7 +94,9 @@ TEST_F(LoadRequest, ReadsHeaderAndDecodesSamples) {
 }
 
 TEST_F(LoadRequest, DataStartsAtTheBlockAfterEnd) {
-  struct Row { int records; uint32_t headerSize; int32_t blocks; } rows[] = {{36, 2880, 1}, {37, 2960, 2}};
+  // Headers of one to four blocks, END last in a block and first in one.
+  struct Row { int records; uint32_t headerSize; int32_t blocks; } rows[] = {
+      {36, 2880, 1}, {37, 2960, 2}, {72, 5760, 2}, {73, 5840, 3}, {109, 8720, 4}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.records);
     std::vector<std::string> cards = ImageCards(8, 2, 1);
