@@ -156,3 +156,41 @@ TEST(PixelDecoder, SampleSizeWithoutReaderGivesZeros) {
 }
 
 }  // namespace
+
+// The 16-bit rule written out one sample at a time, as it reads: the first
+// value is kept; later, a value more than 32767 above the maximum so far
+// counts as 0.
+Decoded SampleBySample16(const std::vector<int>& words, double bzero, double bscale) {
+  Decoded d{{}, 4294967295.0, -4294967295.0, 0, static_cast<uint32_t>(words.size())};
+  for (size_t i = 0; i < words.size(); ++i) {
+    const int sample = bzero != 0 ? static_cast<int16_t>(words[i]) : words[i];
+    double v = sample * bscale + bzero;
+    if (i > 0 && v > d.max + 32767) v = 0;
+    d.max = v > d.max ? v : d.max;
+    d.min = v < d.min ? v : d.min;
+    d.sum += v;
+    d.values.push_back(v);
+  }
+  return d;
+}
+
+TEST(PixelDecoder, ManyBlocksOf16BitsFollowTheRuleSampleBySample) {
+  // Several thousand samples each side of a block boundary, a slow rise and
+  // spikes: one far above the maximum so far (caught), one just within reach.
+  std::vector<int> words(20011);
+  for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<int>(1000 + (i * 7919) % 3001 + i / 4);
+  words[9000] = 65000;
+  words[15000] = 30000;
+  struct Case { const char* name; double bzero, bscale; } rows[] = {
+      {"unsigned", 0, 1}, {"BZERO 32768", 32768, 1}, {"negative BSCALE", 1000, -2}, {"BSCALE 3", 0, 3}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Decoded expected = SampleBySample16(words, row.bzero, row.bscale);
+    const Decoded d = Decode(16, Samples16(words), row.bzero, row.bscale);
+    ExpectValues(d.values, expected.values);
+    EXPECT_EQ(d.min, expected.min);
+    EXPECT_EQ(d.max, expected.max);
+    EXPECT_EQ(d.sum, expected.sum);
+    EXPECT_EQ(d.count, expected.count);
+  }
+}

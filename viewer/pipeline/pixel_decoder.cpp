@@ -147,6 +147,12 @@ void ReadSomeData(int32_t, uint8_t* raw) {
   const int32_t flip = bzero != 0 ? 0x8000 : 0;
   RunningSum sum(Integral(bscale) && Integral(bzero));
   const bool mayBlank = MayBlank(65535, bscale, bzero);
+  // When every value is an integer below 2^53 (so exact, however the
+  // arithmetic is carried out) and none is a zero of negative sign, the
+  // values keep or reverse the order of the samples: a block's extremes are
+  // the values of its smallest and largest sample.
+  const bool ordered = Integral(bscale) && Integral(bzero) && !std::signbit(bzero) &&
+                       65535 * std::fabs(bscale) + std::fabs(bzero) < 9007199254740992.0;
   const uint32_t n = SampleCount();
   double* out = gDoubleBuffer;
   uint32_t blanks = 0;
@@ -155,11 +161,24 @@ void ReadSomeData(int32_t, uint8_t* raw) {
   for (uint32_t start = 0; start < n; start += kBlock) {
     const uint32_t count = n - start < kBlock ? n - start : kBlock;
     const uint8_t* in = raw + 2 * size_t{start};
+    int32_t low = 65535, high = -65535;
     for (uint32_t i = 0; i < count; ++i) {
       const int32_t sample = (int32_t{BigEndian16(in + 2 * i)} ^ flip) - flip;
       out[start + i] = sample * bscale + bzero;
+      low = sample < low ? sample : low;
+      high = sample > high ? sample : high;
     }
     double* v = out + start;
+    if (ordered && !firstPending) {
+      const double largest = (bscale > 0 ? high : low) * bscale + bzero;
+      const double smallest = (bscale > 0 ? low : high) * bscale + bzero;
+      if (largest <= maxP + 32767) {
+        if (largest > maxP) maxP = largest;
+        if (smallest < minP) minP = smallest;
+        sum.Add(v, count, 65535 * std::fabs(bscale) + std::fabs(bzero));
+        continue;
+      }
+    }
     if (mayBlank) blanks += MarkBlanks(v, count);
     uint32_t first = 0;
     if (firstPending) {
