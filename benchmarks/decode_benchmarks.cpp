@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display_mapping.h"
 #include "fits_builder.h"
@@ -81,19 +82,33 @@ void LoadRequest(benchmark::State& state) {
 }
 BENCHMARK(LoadRequest)->Unit(benchmark::kMillisecond);
 
-// One rebuild of the display bitmap: every sample through the transfer.
+// One rebuild of the display bitmap of a decoded star field: every sample
+// through the transfer (a table of raw samples for 8 and 16 bits).
 void MapImage(benchmark::State& state) {
+  const int bitpix = static_cast<int>(state.range(0));
   const uint32_t side = 2048;
-  std::vector<double> values(size_t{side} * side);
-  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 4096);
-  std::vector<uint8_t> pixels(values.size() * 4);
-  const Transfer transfer(0, {3000, 100});
+  FitsFormat f;
+  f.bitpix = f.realbitpix = static_cast<int16_t>(bitpix < 0 ? -bitpix : bitpix);
+  f.isFloat = bitpix < 0;
+  f.bytepix = f.realbytepix = static_cast<int16_t>(f.bitpix / 8);
+  f.imageSzH = f.imageSzV = side;
+  f.imageSz = static_cast<int32_t>(side * side);
+  const std::string raw = SkyData(bitpix, side * side);
+  TheFormat = f;
+  gDataSize = static_cast<uint32_t>(raw.size());
+  gPixelBuffer = new uint8_t[raw.size()];
+  gDoubleBuffer = new double[f.imageSz];
+  memcpy(gPixelBuffer, raw.data(), raw.size());
+  DoReadContinue();
+  std::vector<uint8_t> pixels(size_t{side} * side * 4);
+  const Transfer transfer(minP, {3000, 100});
   for (auto _ : state) {
-    MapSamples(values.data(), side, side, 1, transfer, pixels.data());
+    MapDecodedImage(LoadedImage(), transfer, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+  state.SetItemsProcessed(state.iterations() * f.imageSz);
+  FreePixelBuffers();
 }
-BENCHMARK(MapImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapImage)->Arg(8)->Arg(16)->Arg(-32)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -86,12 +86,17 @@ bool TooLargeForQuickRuns(const uint8_t* bytes, size_t length) {
 // scroll request. Traps when a result breaks its own contract.
 void ShowImage(int clientWidth, int clientHeight, int scrollCode, int thumb) {
   const uint32_t width = TheFormat.imageSzH, height = TheFormat.imageSzV;
-  const double mean = LevelMean(sumPV / TheFormat.imageSz, TheFormat.realbitpix);
+  const double mean = LevelMean(countPV > 0 ? sumPV / countPV : 0, TheFormat.realbitpix);
   const LevelSources sources{minP, maxP, mean, TheFormat.realbitpix, TheFormat.mWhiteLevel, TheFormat.mBlackLevel,
                              TheFormat.fitsplugIn};
   const Levels levels = AutomaticLevels(sources);
   std::vector<uint8_t> pixels(size_t{width} * height * 4);
-  MapSamples(gDoubleBuffer, width, height, TheFormat.planes, Transfer(minP, levels), pixels.data());
+  MapDecodedImage(LoadedImage(), Transfer(minP, levels), pixels.data());
+  // The table of raw samples, where the viewer takes it, gives the picture
+  // of the decoded values.
+  std::vector<uint8_t> fromValues(pixels.size());
+  MapSamples(gDoubleBuffer, width, height, TheFormat.planes, Transfer(minP, levels), fromValues.data());
+  if (pixels != fromValues) __builtin_trap();
 
   const int zoom = FitZoom(clientWidth, clientHeight, width, height, kStartingZoom);
   if (zoom < 1) __builtin_trap();

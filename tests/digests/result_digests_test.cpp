@@ -65,7 +65,7 @@ uint64_t PictureDigest() {
   Digest d;
   for (Levels levels : {AutomaticLevels(sources), Levels{maxP, minP}}) {
     std::vector<uint8_t> pixels(size_t{w} * h * 4, 0);
-    MapSamples(gDoubleBuffer, w, h, TheFormat.planes, Transfer(minP, levels), pixels.data());
+    MapDecodedImage(LoadedImage(), Transfer(minP, levels), pixels.data());
     d.Add(pixels.data(), pixels.size());
   }
   return d.value();

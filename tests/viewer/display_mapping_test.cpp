@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "display_mapping.h"
 
@@ -92,6 +93,67 @@ TEST(MapSamples, ColourPlanesToRedGreenBlueWithOneMinimum) {
   EXPECT_EQ(pixel[1], 128);  // green: plane 1
   EXPECT_EQ(pixel[0], 255);  // blue: plane 2 (clipped)
   EXPECT_EQ(pixel[3], 0);
+}
+
+// Raw samples mapped through the table, one row of four samples each, with
+// the intensities worked out by hand (gain 1 from the minimum 0 unless the
+// row says otherwise).
+TEST(MapDecodedImage, RawSamplesThroughTheTableAsTheirScaledValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* name;
+    int bits;
+    double bscale, bzero;
+    Levels levels;
+    uint8_t raw[8];
+    uint8_t expected[4];
+  } rows[] = {
+    {"16 bits, BZERO 32768: signed", 16, 1, 32768, {256, 0}, {0x80, 0x00, 0x80, 0x64, 0x81, 0x00, 0x7F, 0xFF}, {0, 100, 255, 255}},
+    {"16 bits, no BZERO: unsigned, BSCALE 2", 16, 2, 0, {256, 0}, {0x00, 0x10, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x00}, {32, 255, 255, 0}},
+    {"16 bits, a value beyond the doubles: blank, black", 16, 1e308, 0, {512, 0}, {0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00}, {0, 0, 255, 0}},
+    {"8 bits: the bytes unscaled, gain one half", 8, 2, 100, {512, 0}, {0, 100, 255, 3}, {0, 50, 127, 1}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The values the decoder would store: NaN for the blank.
+    double values[4];
+    for (int i = 0; i < 4; ++i) {
+      if (row.bits == 8) {
+        values[i] = row.raw[i];
+      } else {
+        const int word = row.raw[2 * i] << 8 | row.raw[2 * i + 1];
+        const double v = (row.bzero != 0 ? static_cast<int16_t>(word) : word) * row.bscale + row.bzero;
+        values[i] = v == inf ? std::nan("") : v;
+      }
+    }
+    const DecodedImage image{values, row.raw, 4, 1, 1, row.bits, row.bscale, row.bzero, true};
+    std::vector<uint8_t> pixels(16, 0xEE);
+    MapDecodedImage(image, Transfer(0, row.levels), pixels.data());
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(pixels[4 * i], row.expected[i]);
+      EXPECT_EQ(pixels[4 * i + 1], row.expected[i]);
+      EXPECT_EQ(pixels[4 * i + 2], row.expected[i]);
+      EXPECT_EQ(pixels[4 * i + 3], 0);
+    }
+  }
+}
+
+// A value the guard replaced no longer follows its raw sample: the doubles
+// are mapped. Colour planes go to their channels either way.
+TEST(MapDecodedImage, ReplacedValuesAndColourPlanes) {
+  const uint8_t raw[] = {0x00, 0x0A, 0xFF, 0xFF, 0x00, 0x1E};  // 10, 65535, 30
+  const double values[] = {10, 0, 30};                        // the middle one caught
+  for (bool fromRaw : {false, true}) {
+    SCOPED_TRACE(fromRaw);
+    const DecodedImage image{values, raw, 1, 1, 3, 16, 1, 0, fromRaw};
+    uint8_t pixel[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    MapDecodedImage(image, Transfer(0, {256, 0}), pixel);
+    EXPECT_EQ(pixel[2], 10);                   // red: plane 0
+    EXPECT_EQ(pixel[1], fromRaw ? 255 : 0);    // green: plane 1, raw 65535 or the stored 0
+    EXPECT_EQ(pixel[0], 30);                   // blue: plane 2
+    EXPECT_EQ(pixel[3], 0);
+  }
 }
 
 TEST(FitZoom, SmallerRatioOfClientPlusOneNeverBelowOne) {

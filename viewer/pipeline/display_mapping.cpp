@@ -1,6 +1,8 @@
 #include "display_mapping.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 double HalfFullScale(int realbitpix) {
   switch (realbitpix) {
@@ -33,26 +35,82 @@ Transfer::Transfer(double minimum, Levels levels) : minP(minimum) {
   gain = 1 / s;
 }
 
+namespace {
+
+constexpr uint32_t Grey(uint8_t v) { return uint32_t{v} * 0x010101u; }
+
+// Writes a row's intensities, taken by `intensity(column)`, into one plane's
+// row of pixels: grey for a single plane, else the plane's own channel (the
+// reserved byte is cleared with the first plane).
+template <typename Intensity>
+void PutRow(uint8_t* row, uint32_t width, int planes, int plane, Intensity intensity) {
+  if (planes == 1) {
+    for (uint32_t c = 0; c < width; ++c) {
+      const uint32_t px = Grey(intensity(c));
+      memcpy(row + 4 * size_t{c}, &px, 4);
+    }
+    return;
+  }
+  // Colour planes go to red, green, blue; in memory a pixel is B, G, R, 0.
+  const int channel = 2 - plane;
+  for (uint32_t c = 0; c < width; ++c) {
+    row[4 * size_t{c} + channel] = intensity(c);
+    if (plane == 0) row[4 * size_t{c} + 3] = 0;
+  }
+}
+
+// Every plane's rows in file order, the first row at the bottom of memory's
+// last row (bottom-up picture); `intensity(sample index)`.
+template <typename Intensity>
+void PutPicture(uint32_t width, uint32_t height, int planes, uint8_t* pixels, Intensity intensity) {
+  const size_t rowBytes = size_t{width} * 4;
+  size_t first = 0;
+  for (int p = 0; p < planes; ++p) {
+    for (uint32_t r = 0; r < height; ++r, first += width) {
+      uint8_t* row = pixels + size_t{height - 1 - r} * rowBytes;
+      PutRow(row, width, planes, p, [&](uint32_t c) { return intensity(first + c); });
+    }
+  }
+}
+
+// The intensity of each raw sample of `image`, as the transfer of the value
+// the decoder makes of it.
+std::vector<uint8_t> RawTable(const DecodedImage& image, const Transfer& transfer) {
+  std::vector<uint8_t> table(size_t{1} << image.bitsPerSample);
+  const int32_t flip = image.bzero != 0 ? 0x8000 : 0;  // signed 16-bit samples with BZERO
+  for (size_t word = 0; word < table.size(); ++word) {
+    double v;
+    if (image.bitsPerSample == 8) {
+      v = static_cast<double>(word);
+    } else {
+      const int32_t sample = (static_cast<int32_t>(word) ^ flip) - flip;
+      v = sample * image.bscale + image.bzero;
+    }
+    table[word] = std::isfinite(v) ? transfer(v) : 0;
+  }
+  return table;
+}
+
+}  // namespace
+
 void MapSamples(const double* values, uint32_t width, uint32_t height, int planes, const Transfer& transfer,
                 uint8_t* pixels) {
-  const size_t rowBytes = size_t{width} * 4;
-  for (int p = 0; p < planes; ++p) {
-    // Colour planes go to red, green, blue; in memory a pixel is B, G, R, 0.
-    const int channel = planes == 3 ? 2 - p : 0;
-    for (uint32_t r = 0; r < height; ++r) {
-      uint8_t* row = pixels + size_t{height - 1 - r} * rowBytes;
-      for (uint32_t c = 0; c < width; ++c) {
-        uint8_t v = transfer(*values++);
-        uint8_t* px = row + 4 * c;
-        if (planes == 3) {
-          px[channel] = v;
-          if (p == 0) px[3] = 0;
-        } else {
-          px[0] = px[1] = px[2] = v;
-          px[3] = 0;
-        }
-      }
-    }
+  PutPicture(width, height, planes, pixels, [&](size_t i) { return transfer(values[i]); });
+}
+
+void MapDecodedImage(const DecodedImage& image, const Transfer& transfer, uint8_t* pixels) {
+  const bool tabled = image.valuesFromRaw && (image.bitsPerSample == 8 || image.bitsPerSample == 16);
+  if (!tabled) {
+    MapSamples(image.values, image.width, image.height, image.planes, transfer, pixels);
+    return;
+  }
+  const std::vector<uint8_t> table = RawTable(image, transfer);
+  const uint8_t* raw = image.raw;
+  if (image.bitsPerSample == 8) {
+    PutPicture(image.width, image.height, image.planes, pixels, [&](size_t i) { return table[raw[i]]; });
+  } else {
+    PutPicture(image.width, image.height, image.planes, pixels,
+               [&](size_t i) { return table[size_t{raw[2 * i]} << 8 | raw[2 * i + 1]]; });
   }
 }
 

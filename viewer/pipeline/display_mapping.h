@@ -30,16 +30,17 @@ double LevelMean(double avgPV, int realbitpix);
 Levels AutomaticLevels(const LevelSources& sources);
 
 // One sample to one intensity: offset by the data minimum, gain
-// 256 / (white - black), clipped to 0..255; NaN gives 0.
+// 256 / (white - black), clipped to 0..255; NaN gives 0. Written without
+// branches, so that a loop of it runs in vector registers.
 struct Transfer {
   double minP;
   double gain;
   explicit Transfer(double minimum, Levels levels);
   uint8_t operator()(double x) const {
     double d = (x - minP) * gain;
-    if (!(d >= 0)) return 0;  // negative or NaN
-    if (d > 255) return 255;
-    return static_cast<uint8_t>(d);
+    d = d >= 0 ? d : 0;  // negative or NaN
+    d = d > 255 ? 255 : d;
+    return static_cast<uint8_t>(static_cast<int32_t>(d));
   }
 };
 
@@ -48,6 +49,24 @@ struct Transfer {
 // to red, green, blue.
 void MapSamples(const double* values, uint32_t width, uint32_t height, int planes, const Transfer& transfer,
                 uint8_t* pixels);
+
+// The decoded image as the mapping reads it.
+struct DecodedImage {
+  const double* values;  // one per sample, file order
+  const uint8_t* raw;    // the data unit: big-endian samples, file order
+  uint32_t width, height;
+  int planes;
+  int bitsPerSample;
+  double bscale, bzero;  // as the decoder applied them
+  bool valuesFromRaw;    // every value is its raw sample scaled, none replaced
+};
+
+// The picture of MapSamples. An 8- or 16-bit image whose values are its raw
+// samples scaled maps through a table of every raw sample instead: a
+// quarter of the bytes to read and no arithmetic per sample, the same
+// pixels (a table entry is the transfer of the value the decoder computes
+// from that sample, black where that value is not finite).
+void MapDecodedImage(const DecodedImage& image, const Transfer& transfer, uint8_t* pixels);
 
 // Fit-to-window zoom in percent: the smaller of the two ratios of client
 // size plus one to image size, never below 1. An empty image keeps `current`.

@@ -9,7 +9,7 @@
 extern uint8_t* WholeHeader;    // records up to and including END
 extern uint32_t gHeadersize;
 extern int32_t headerBlocks;    // 2880-byte blocks before the data unit
-extern uint8_t* gPixelBuffer;   // raw data unit, converted in place by the decoder
+extern uint8_t* gPixelBuffer;   // raw data unit as the file holds it (big-endian)
 extern uint32_t gDataSize;
 extern double* gDoubleBuffer;   // one decoded value per sample, filled by the decoder
 

@@ -56,8 +56,7 @@ bool BitmapFits() {
 }
 
 void MapImage(void* pixels) {
-  MapSamples(gDoubleBuffer, TheFormat.imageSzH, TheFormat.imageSzV, TheFormat.planes,
-             Transfer(minP, {ScaleBrightness, ScaleContrast}), static_cast<uint8_t*>(pixels));
+  MapDecodedImage(LoadedImage(), Transfer(minP, {ScaleBrightness, ScaleContrast}), static_cast<uint8_t*>(pixels));
 }
 
 }  // namespace

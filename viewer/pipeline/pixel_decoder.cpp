@@ -8,6 +8,7 @@
 
 double minP = 0, maxP = 0, sumPV = 0;
 uint32_t countPV = 0;
+int valuesFromRaw = 0;
 
 // The readers decode in blocks. Each block's values are computed first,
 // with no branch per sample; the block's largest value then tells whether
@@ -44,6 +45,7 @@ void StartStatistics(double min, double max) {
   maxP = max;
   sumPV = 0;
   countPV = 0;
+  valuesFromRaw = 0;
 }
 
 // With no finite sample the statistics are those of an all-zero image.
@@ -136,6 +138,7 @@ void ReadSomeData8(int32_t, uint8_t* raw) {
   maxP = hi;
   sumPV = static_cast<double>(sum);  // below 2^36: exact, as the sum in file order
   EndStatistics(0);
+  valuesFromRaw = 1;  // the bytes themselves, unscaled
 }
 
 void ReadSomeData(int32_t, uint8_t* raw) {
@@ -158,6 +161,7 @@ void ReadSomeData(int32_t, uint8_t* raw) {
   uint32_t blanks = 0;
   // The first finite sample has no maximum to compare with and is kept.
   bool firstPending = true;
+  bool caught = false;
   for (uint32_t start = 0; start < n; start += kBlock) {
     const uint32_t count = n - start < kBlock ? n - start : kBlock;
     const uint8_t* in = raw + 2 * size_t{start};
@@ -193,7 +197,10 @@ void ReadSomeData(int32_t, uint8_t* raw) {
     // The threshold maxP + 32767 only grows within the block.
     if (!(Largest(v + first, count - first) <= maxP + 32767)) {
       for (uint32_t i = first; i < count; ++i) {
-        if (v[i] > maxP + 32767) v[i] = 0;
+        if (v[i] > maxP + 32767) {
+          v[i] = 0;
+          caught = true;
+        }
         if (v[i] > maxP) maxP = v[i];
         if (v[i] < minP) minP = v[i];
       }
@@ -204,6 +211,7 @@ void ReadSomeData(int32_t, uint8_t* raw) {
   }
   sum.Finish();
   EndStatistics(blanks);
+  valuesFromRaw = !caught;
 }
 
 void ReadSomeData32(int32_t, uint8_t* raw) {
@@ -256,6 +264,7 @@ void ReadSomeData32(int32_t, uint8_t* raw) {
 void DoReadContinue() {
   minP = 4294967295.0;
   maxP = 0.0;
+  valuesFromRaw = 0;
   switch (TheFormat.realbitpix) {
     case 8: ReadSomeData8(static_cast<int32_t>(gDataSize), gPixelBuffer); break;
     case 16: ReadSomeData(static_cast<int32_t>(gDataSize), gPixelBuffer); break;
@@ -266,4 +275,9 @@ void DoReadContinue() {
       countPV = SampleCount();
       break;
   }
+}
+
+DecodedImage LoadedImage() {
+  return {gDoubleBuffer, gPixelBuffer, TheFormat.imageSzH, TheFormat.imageSzV, TheFormat.planes,
+          TheFormat.realbitpix, TheFormat.bscale, TheFormat.bzero, valuesFromRaw != 0};
 }
