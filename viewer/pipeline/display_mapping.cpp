@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 double HalfFullScale(int realbitpix) {
   switch (realbitpix) {
     case 8: return 127.5;
@@ -73,6 +77,37 @@ void PutPicture(uint32_t width, uint32_t height, int planes, uint8_t* pixels, In
   }
 }
 
+// A grey picture from `pixel(sample index)`, whole pixels at a time. Where
+// the processor has them, the stores bypass the caches: the picture is far
+// larger than they are and is not read back soon.
+template <typename Pixel>
+void PutGreyPicture(uint32_t width, uint32_t height, uint8_t* pixels, Pixel pixel) {
+  const size_t rowBytes = size_t{width} * 4;
+  for (uint32_t r = 0; r < height; ++r) {
+    uint8_t* row = pixels + size_t{height - 1 - r} * rowBytes;
+    const size_t first = size_t{r} * width;
+    uint32_t c = 0;
+#if defined(__SSE2__)
+    for (; c < width && reinterpret_cast<uintptr_t>(row + 4 * size_t{c}) % 16 != 0; ++c) {
+      const uint32_t px = pixel(first + c);
+      memcpy(row + 4 * size_t{c}, &px, 4);
+    }
+    for (; c + 4 <= width; c += 4) {
+      const __m128i four = _mm_setr_epi32(static_cast<int>(pixel(first + c)), static_cast<int>(pixel(first + c + 1)),
+                                          static_cast<int>(pixel(first + c + 2)), static_cast<int>(pixel(first + c + 3)));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(row + 4 * size_t{c}), four);
+    }
+#endif
+    for (; c < width; ++c) {
+      const uint32_t px = pixel(first + c);
+      memcpy(row + 4 * size_t{c}, &px, 4);
+    }
+  }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed stores are seen before anyone reads the picture
+#endif
+}
+
 // The intensity of each raw sample of `image`, as the transfer of the value
 // the decoder makes of it.
 std::vector<uint8_t> RawTable(const DecodedImage& image, const Transfer& transfer) {
@@ -95,6 +130,10 @@ std::vector<uint8_t> RawTable(const DecodedImage& image, const Transfer& transfe
 
 void MapSamples(const double* values, uint32_t width, uint32_t height, int planes, const Transfer& transfer,
                 uint8_t* pixels) {
+  if (planes == 1) {
+    PutGreyPicture(width, height, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
+    return;
+  }
   PutPicture(width, height, planes, pixels, [&](size_t i) { return transfer(values[i]); });
 }
 
@@ -106,6 +145,17 @@ void MapDecodedImage(const DecodedImage& image, const Transfer& transfer, uint8_
   }
   const std::vector<uint8_t> table = RawTable(image, transfer);
   const uint8_t* raw = image.raw;
+  if (image.planes == 1) {
+    std::vector<uint32_t> grey(table.size());
+    for (size_t i = 0; i < table.size(); ++i) grey[i] = Grey(table[i]);
+    const uint32_t* g = grey.data();
+    if (image.bitsPerSample == 8) {
+      PutGreyPicture(image.width, image.height, pixels, [&](size_t i) { return g[raw[i]]; });
+    } else {
+      PutGreyPicture(image.width, image.height, pixels, [&](size_t i) { return g[size_t{raw[2 * i]} << 8 | raw[2 * i + 1]]; });
+    }
+    return;
+  }
   if (image.bitsPerSample == 8) {
     PutPicture(image.width, image.height, image.planes, pixels, [&](size_t i) { return table[raw[i]]; });
   } else {

@@ -38,8 +38,8 @@ struct Transfer {
   explicit Transfer(double minimum, Levels levels);
   uint8_t operator()(double x) const {
     double d = (x - minP) * gain;
-    d = d >= 0 ? d : 0;  // negative or NaN
-    d = d > 255 ? 255 : d;
+    d = d > 0 ? d : 0;  // negative, zero or NaN: 0 (one maximum instruction)
+    d = d < 255 ? d : 255;
     return static_cast<uint8_t>(static_cast<int32_t>(d));
   }
 };
