@@ -156,6 +156,34 @@ TEST(MapDecodedImage, ReplacedValuesAndColourPlanes) {
   }
 }
 
+// Rows mapped in pieces make the whole picture, and a piece writes only its
+// own rows: two pieces may be mapped at once.
+TEST(MapDecodedRows, PiecesMakeTheWholePictureAndTouchOnlyTheirRows) {
+  const uint32_t w = 3, h = 5;
+  for (int planes : {1, 3}) {
+    for (bool fromRaw : {false, true}) {
+      SCOPED_TRACE(testing::Message() << planes << " planes, table " << fromRaw);
+      std::vector<uint8_t> raw;
+      std::vector<double> values;
+      for (uint32_t i = 0; i < w * h * planes; ++i) {
+        raw.push_back(static_cast<uint8_t>(7 * i >> 8));  // big-endian
+        raw.push_back(static_cast<uint8_t>(7 * i));
+        values.push_back(7.0 * i);
+      }
+      const DecodedImage image{values.data(), raw.data(), w, h, planes, 16, 1, 0, fromRaw};
+      const Transfer transfer(0, {512, 0});
+      std::vector<uint8_t> whole(w * h * 4, 0xEE);
+      MapSamples(values.data(), w, h, planes, transfer, whole.data());
+      std::vector<uint8_t> pieces(w * h * 4, 0xEE);
+      MapDecodedRows(image, transfer, {0, 2}, pieces.data());
+      // Data rows 2..4 are memory rows 2..0, still untouched.
+      EXPECT_EQ(std::vector<uint8_t>(pieces.begin(), pieces.begin() + 3 * w * 4), std::vector<uint8_t>(3 * w * 4, 0xEE));
+      MapDecodedRows(image, transfer, {2, h}, pieces.data());
+      EXPECT_EQ(pieces, whole);
+    }
+  }
+}
+
 TEST(FitZoom, SmallerRatioOfClientPlusOneNeverBelowOne) {
   struct Row { int cw, ch; uint32_t w, h; int current, expected; } rows[] = {
     {640, 480, 400, 300, 3, 160},

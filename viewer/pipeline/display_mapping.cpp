@@ -63,27 +63,27 @@ void PutRow(uint8_t* row, uint32_t width, int planes, int plane, Intensity inten
   }
 }
 
-// Every plane's rows in file order, the first row at the bottom of memory's
-// last row (bottom-up picture); `intensity(sample index)`.
+// Rows [rows.first, rows.end) of every plane, in file order, the first row
+// at the top of the bottom-up picture; `intensity(sample index)`.
 template <typename Intensity>
-void PutPicture(uint32_t width, uint32_t height, int planes, uint8_t* pixels, Intensity intensity) {
+void PutPicture(uint32_t width, uint32_t height, int planes, RowRange rows, uint8_t* pixels, Intensity intensity) {
   const size_t rowBytes = size_t{width} * 4;
-  size_t first = 0;
   for (int p = 0; p < planes; ++p) {
-    for (uint32_t r = 0; r < height; ++r, first += width) {
+    for (uint32_t r = rows.first; r < rows.end; ++r) {
       uint8_t* row = pixels + size_t{height - 1 - r} * rowBytes;
+      const size_t first = (size_t{static_cast<uint32_t>(p)} * height + r) * width;
       PutRow(row, width, planes, p, [&](uint32_t c) { return intensity(first + c); });
     }
   }
 }
 
-// A grey picture from `pixel(sample index)`, whole pixels at a time. Where
-// the processor has them, the stores bypass the caches: the picture is far
-// larger than they are and is not read back soon.
+// Rows of a grey picture from `pixel(sample index)`, whole pixels at a time.
+// Where the processor has them, the stores bypass the caches: the picture is
+// far larger than they are and is not read back soon.
 template <typename Pixel>
-void PutGreyPicture(uint32_t width, uint32_t height, uint8_t* pixels, Pixel pixel) {
+void PutGreyPicture(uint32_t width, uint32_t height, RowRange rows, uint8_t* pixels, Pixel pixel) {
   const size_t rowBytes = size_t{width} * 4;
-  for (uint32_t r = 0; r < height; ++r) {
+  for (uint32_t r = rows.first; r < rows.end; ++r) {
     uint8_t* row = pixels + size_t{height - 1 - r} * rowBytes;
     const size_t first = size_t{r} * width;
     uint32_t c = 0;
@@ -130,17 +130,24 @@ std::vector<uint8_t> RawTable(const DecodedImage& image, const Transfer& transfe
 
 void MapSamples(const double* values, uint32_t width, uint32_t height, int planes, const Transfer& transfer,
                 uint8_t* pixels) {
+  const RowRange all{0, height};
   if (planes == 1) {
-    PutGreyPicture(width, height, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
+    PutGreyPicture(width, height, all, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
     return;
   }
-  PutPicture(width, height, planes, pixels, [&](size_t i) { return transfer(values[i]); });
+  PutPicture(width, height, planes, all, pixels, [&](size_t i) { return transfer(values[i]); });
 }
 
-void MapDecodedImage(const DecodedImage& image, const Transfer& transfer, uint8_t* pixels) {
+void MapDecodedRows(const DecodedImage& image, const Transfer& transfer, RowRange rows, uint8_t* pixels) {
+  const uint32_t w = image.width, h = image.height;
   const bool tabled = image.valuesFromRaw && (image.bitsPerSample == 8 || image.bitsPerSample == 16);
   if (!tabled) {
-    MapSamples(image.values, image.width, image.height, image.planes, transfer, pixels);
+    const double* values = image.values;
+    if (image.planes == 1) {
+      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
+    } else {
+      PutPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return transfer(values[i]); });
+    }
     return;
   }
   const std::vector<uint8_t> table = RawTable(image, transfer);
@@ -150,18 +157,21 @@ void MapDecodedImage(const DecodedImage& image, const Transfer& transfer, uint8_
     for (size_t i = 0; i < table.size(); ++i) grey[i] = Grey(table[i]);
     const uint32_t* g = grey.data();
     if (image.bitsPerSample == 8) {
-      PutGreyPicture(image.width, image.height, pixels, [&](size_t i) { return g[raw[i]]; });
+      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return g[raw[i]]; });
     } else {
-      PutGreyPicture(image.width, image.height, pixels, [&](size_t i) { return g[size_t{raw[2 * i]} << 8 | raw[2 * i + 1]]; });
+      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return g[size_t{raw[2 * i]} << 8 | raw[2 * i + 1]]; });
     }
     return;
   }
   if (image.bitsPerSample == 8) {
-    PutPicture(image.width, image.height, image.planes, pixels, [&](size_t i) { return table[raw[i]]; });
+    PutPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return table[raw[i]]; });
   } else {
-    PutPicture(image.width, image.height, image.planes, pixels,
-               [&](size_t i) { return table[size_t{raw[2 * i]} << 8 | raw[2 * i + 1]]; });
+    PutPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return table[size_t{raw[2 * i]} << 8 | raw[2 * i + 1]]; });
   }
+}
+
+void MapDecodedImage(const DecodedImage& image, const Transfer& transfer, uint8_t* pixels) {
+  MapDecodedRows(image, transfer, {0, image.height}, pixels);
 }
 
 int FitZoom(int clientWidth, int clientHeight, uint32_t imageWidth, uint32_t imageHeight, int current) {

@@ -68,6 +68,14 @@ struct DecodedImage {
 // from that sample, black where that value is not finite).
 void MapDecodedImage(const DecodedImage& image, const Transfer& transfer, uint8_t* pixels);
 
+// Data rows [first, end) of every plane.
+struct RowRange {
+  uint32_t first, end;
+};
+// The pixels of those rows of MapDecodedImage's picture, and no others: two
+// callers with rows that do not overlap may run at once.
+void MapDecodedRows(const DecodedImage& image, const Transfer& transfer, RowRange rows, uint8_t* pixels);
+
 // Fit-to-window zoom in percent: the smaller of the two ratios of client
 // size plus one to image size, never below 1. An empty image keeps `current`.
 int FitZoom(int clientWidth, int clientHeight, uint32_t imageWidth, uint32_t imageHeight, int current);

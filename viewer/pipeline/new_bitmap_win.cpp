@@ -55,8 +55,41 @@ bool BitmapFits() {
          TheBitmapInfo.bmHeight == static_cast<LONG>(TheFormat.imageSzV);
 }
 
+// The rows of a picture that a second thread maps.
+struct MappingJob {
+  DecodedImage image;
+  Transfer transfer;
+  RowRange rows;
+  uint8_t* pixels;
+};
+
+DWORD WINAPI MapRows(void* job) {
+  const auto* j = static_cast<const MappingJob*>(job);
+  MapDecodedRows(j->image, j->transfer, j->rows, j->pixels);
+  return 0;
+}
+
+// A large picture is mapped in two halves at once, the upper one on a
+// thread of its own: one core alone waits on memory for most of the time.
+// Both halves are done when this returns.
 void MapImage(void* pixels) {
-  MapDecodedImage(LoadedImage(), Transfer(minP, {ScaleBrightness, ScaleContrast}), static_cast<uint8_t*>(pixels));
+  constexpr uint64_t kSplitSamples = 1u << 20;
+  const DecodedImage image = LoadedImage();
+  const Transfer transfer(minP, {ScaleBrightness, ScaleContrast});
+  uint8_t* const bits = static_cast<uint8_t*>(pixels);
+  const uint32_t half = image.height / 2;
+  MappingJob upper{image, transfer, {0, half}, bits};
+  HANDLE worker = nullptr;
+  if (uint64_t{image.width} * image.height * image.planes >= kSplitSamples) {
+    worker = CreateThread(nullptr, 0, MapRows, &upper, 0, nullptr);
+  }
+  if (worker == nullptr) {
+    MapDecodedImage(image, transfer, bits);
+    return;
+  }
+  MapDecodedRows(image, transfer, {half, image.height}, bits);
+  WaitForSingleObject(worker, INFINITE);
+  CloseHandle(worker);
 }
 
 }  // namespace
