@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "header_parser.h"
 #include "load_request.h"
@@ -15,5 +16,8 @@ void SetMainTitle() {
   // snprintf cuts a title that a long file name would make too long.
   snprintf(title, sizeof title, format, sfname, static_cast<int>(TheFormat.imageSzH),
            static_cast<int>(TheFormat.imageSzV), static_cast<int>(TheFormat.realbitpix));
+  // The same title again would still repaint the caption.
+  char shown[sizeof title];
+  if (GetWindowTextA(MainWindow, shown, sizeof shown) > 0 && strcmp(shown, title) == 0) return;
   SetWindowTextA(MainWindow, title);
 }

@@ -3,6 +3,13 @@
 #include "view_rules.h"
 
 void SetScrollRangeAndPage(HWND window, int bar, int maximum, int page) {
+  // A bar set again to what it shows would still be redrawn at once, for
+  // every image of a night's run of frames of one size.
+  SCROLLINFO now = {sizeof now, SIF_RANGE | SIF_PAGE};
+  if (GetScrollInfo(window, bar, &now) && now.nMin == 0 && now.nMax == maximum &&
+      now.nPage == static_cast<UINT>(page)) {
+    return;
+  }
   SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_PAGE};
   info.nMin = 0;
   info.nMax = maximum;

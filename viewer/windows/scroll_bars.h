@@ -2,7 +2,8 @@
 #pragma once
 #include <windows.h>
 
-// Sets range 0..maximum and the page; the platform keeps the position valid.
+// Sets range 0..maximum and the page, unless the bar has them already; the
+// platform keeps the position valid.
 void SetScrollRangeAndPage(HWND window, int bar, int maximum, int page);
 // Carries out a scroll request; when the position changes, the window is
 // repainted at once without erasing.

@@ -2,6 +2,8 @@
 // scrolled with the window's standard bars; the zoom menu and the wheel.
 #include <windows.h>
 
+#include <cstring>
+
 #include "display_mapping.h"
 #include "header_parser.h"
 #include "pipeline_win.h"
@@ -140,7 +142,10 @@ void ShowNewBitmap() {
   placement.length = sizeof placement;
   GetWindowPlacement(MainWindow, &placement);
   OnSize();
-  SetWindowPlacement(MainWindow, &placement);
+  WINDOWPLACEMENT after = {};
+  after.length = sizeof after;
+  GetWindowPlacement(MainWindow, &after);
+  if (memcmp(&placement, &after, sizeof after) != 0) SetWindowPlacement(MainWindow, &placement);
   InvalidateRect(dBrightness, nullptr, FALSE);
   InvalidateRect(dContrast, nullptr, FALSE);
 }
