@@ -63,10 +63,11 @@ void DecodeImage(benchmark::State& state) {
 }
 BENCHMARK(DecodeImage)->Arg(8)->Arg(16)->Arg(-32)->Unit(benchmark::kMillisecond);
 
-// A whole load request of a 4096 x 4096 16-bit file: read, parse, decode.
+// A whole load request of a 4096 x 4096 and an 8192 x 8192 16-bit file:
+// read, parse, decode.
 void LoadRequest(benchmark::State& state) {
-  const uint32_t side = 4096;
-  const std::string path = "/tmp/kelvra-bench-4096.fits";
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  const std::string path = "/tmp/kelvra-bench-" + std::to_string(side) + ".fits";
   fitstest::WriteFile(path, fitstest::File(fitstest::ImageCards(16, side, side), SkyData(16, side * side)));
   std::vector<uint8_t> payload(kPayloadMinLength, 0);
   memcpy(payload.data() + kPayloadNameOffset, path.c_str(), path.size() + 1);
@@ -80,7 +81,7 @@ void LoadRequest(benchmark::State& state) {
   FreeLoadedImage();
   remove(path.c_str());
 }
-BENCHMARK(LoadRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadRequest)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 // One rebuild of the display bitmap of a decoded star field: every sample
 // through the transfer (a table of raw samples for 8 and 16 bits).
