@@ -43,36 +43,23 @@ namespace {
 
 constexpr uint32_t Grey(uint8_t v) { return uint32_t{v} * 0x010101u; }
 
-// Writes a row's intensities, taken by `intensity(column)`, into one plane's
-// row of pixels: grey for a single plane, else the plane's own channel (the
-// reserved byte is cleared with the first plane).
+// Rows [rows.first, rows.end) of the three colour planes, in file order, the
+// first row at the top of the bottom-up picture; `intensity(sample index)`.
+// Planes 0, 1, 2 go to red, green, blue; in memory a pixel is B, G, R, 0
+// (the reserved byte is cleared with the first plane).
 template <typename Intensity>
-void PutRow(uint8_t* row, uint32_t width, int planes, int plane, Intensity intensity) {
-  if (planes == 1) {
-    for (uint32_t c = 0; c < width; ++c) {
-      const uint32_t px = Grey(intensity(c));
-      memcpy(row + 4 * size_t{c}, &px, 4);
-    }
-    return;
-  }
-  // Colour planes go to red, green, blue; in memory a pixel is B, G, R, 0.
-  const int channel = 2 - plane;
-  for (uint32_t c = 0; c < width; ++c) {
-    row[4 * size_t{c} + channel] = intensity(c);
-    if (plane == 0) row[4 * size_t{c} + 3] = 0;
-  }
-}
-
-// Rows [rows.first, rows.end) of every plane, in file order, the first row
-// at the top of the bottom-up picture; `intensity(sample index)`.
-template <typename Intensity>
-void PutPicture(uint32_t width, uint32_t height, int planes, RowRange rows, uint8_t* pixels, Intensity intensity) {
+void PutColourPicture(uint32_t width, uint32_t height, int planes, RowRange rows, uint8_t* pixels,
+                      Intensity intensity) {
   const size_t rowBytes = size_t{width} * 4;
   for (int p = 0; p < planes; ++p) {
+    const int channel = 2 - p;
     for (uint32_t r = rows.first; r < rows.end; ++r) {
       uint8_t* row = pixels + size_t{height - 1 - r} * rowBytes;
       const size_t first = (size_t{static_cast<uint32_t>(p)} * height + r) * width;
-      PutRow(row, width, planes, p, [&](uint32_t c) { return intensity(first + c); });
+      for (uint32_t c = 0; c < width; ++c) {
+        row[4 * size_t{c} + channel] = intensity(first + c);
+        if (p == 0) row[4 * size_t{c} + 3] = 0;
+      }
     }
   }
 }
@@ -130,12 +117,8 @@ std::vector<uint8_t> RawTable(const DecodedImage& image, const Transfer& transfe
 
 void MapSamples(const double* values, uint32_t width, uint32_t height, int planes, const Transfer& transfer,
                 uint8_t* pixels) {
-  const RowRange all{0, height};
-  if (planes == 1) {
-    PutGreyPicture(width, height, all, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
-    return;
-  }
-  PutPicture(width, height, planes, all, pixels, [&](size_t i) { return transfer(values[i]); });
+  const DecodedImage image{values, nullptr, width, height, planes, 0, 1, 0, false};
+  MapDecodedRows(image, transfer, {0, height}, pixels);
 }
 
 void MapDecodedRows(const DecodedImage& image, const Transfer& transfer, RowRange rows, uint8_t* pixels) {
@@ -146,12 +129,13 @@ void MapDecodedRows(const DecodedImage& image, const Transfer& transfer, RowRang
     if (image.planes == 1) {
       PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
     } else {
-      PutPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return transfer(values[i]); });
+      PutColourPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return transfer(values[i]); });
     }
     return;
   }
   const std::vector<uint8_t> table = RawTable(image, transfer);
   const uint8_t* raw = image.raw;
+  auto word = [raw](size_t i) { return size_t{raw[2 * i]} << 8 | raw[2 * i + 1]; };
   if (image.planes == 1) {
     std::vector<uint32_t> grey(table.size());
     for (size_t i = 0; i < table.size(); ++i) grey[i] = Grey(table[i]);
@@ -159,14 +143,12 @@ void MapDecodedRows(const DecodedImage& image, const Transfer& transfer, RowRang
     if (image.bitsPerSample == 8) {
       PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return g[raw[i]]; });
     } else {
-      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return g[size_t{raw[2 * i]} << 8 | raw[2 * i + 1]]; });
+      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return g[word(i)]; });
     }
-    return;
-  }
-  if (image.bitsPerSample == 8) {
-    PutPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return table[raw[i]]; });
+  } else if (image.bitsPerSample == 8) {
+    PutColourPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return table[raw[i]]; });
   } else {
-    PutPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return table[size_t{raw[2 * i]} << 8 | raw[2 * i + 1]]; });
+    PutColourPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return table[word(i)]; });
   }
 }
 
