@@ -15,20 +15,27 @@ constexpr double kGuardReach = 32767.0;
 bool Integral(double x) { return std::floor(x) == x && std::fabs(x) < kExactLimit; }
 
 // How the raw words of a sample kind become values: value = raw x scale +
-// zero, exactly, in 64-bit integers.
+// zero, exactly, in 64-bit integers. The raw sample is read as a signed
+// 16-bit key in the same order, word ^ keyFlip, plus keyOffset: signed
+// 16-bit words are their own keys, unsigned ones have the top bit flipped.
 struct IntegerReading {
-  int32_t flip;  // 0x8000 for signed 16-bit words, which flipping the top bit and taking it off reads
+  uint16_t keyFlip;
+  int32_t keyOffset;
   int64_t scale, zero;
   bool guarded;  // 16 bits: a value far above the maximum so far becomes 0
 };
 
 IntegerReading ReadingOf(const ThumbnailHeader& header) {
-  if (header.bitsPerSample == 8) return {0, 1, 0, false};  // BSCALE and BZERO do not apply
-  return {header.zero != 0.0 ? 0x8000 : 0, static_cast<int64_t>(header.scale), static_cast<int64_t>(header.zero),
-          true};
+  if (header.bitsPerSample == 8) return {0, 0, 1, 0, false};  // BSCALE and BZERO do not apply
+  const bool isSigned = header.zero != 0.0;
+  return {static_cast<uint16_t>(isSigned ? 0 : 0x8000), isSigned ? 0 : 0x8000, static_cast<int64_t>(header.scale),
+          static_cast<int64_t>(header.zero), true};
 }
 
-inline int32_t Raw(uint16_t word, int32_t flip) { return (int32_t{word} ^ flip) - flip; }
+inline int16_t Key(uint16_t word, const IntegerReading& r) { return static_cast<int16_t>(word ^ r.keyFlip); }
+inline int64_t Value(uint16_t word, const IntegerReading& r) {
+  return (Key(word, r) + r.keyOffset) * r.scale + r.zero;
+}
 
 // The raw word of sample i of big-endian samples of kBytes bytes.
 template <int kBytes>
@@ -37,6 +44,23 @@ inline uint16_t WordAt(const uint8_t* samples, size_t i) {
   uint16_t word;
   memcpy(&word, samples + 2 * i, 2);
   return __builtin_bswap16(word);
+}
+
+// A sample's bytes as one machine word, in the machine's byte order.
+template <int kBytes>
+struct StoredWord {
+  using type = uint16_t;
+};
+template <>
+struct StoredWord<1> {
+  using type = uint8_t;
+};
+
+template <int kBytes>
+inline typename StoredWord<kBytes>::type StoredAt(const uint8_t* samples, size_t i) {
+  typename StoredWord<kBytes>::type stored;
+  memcpy(&stored, samples + kBytes * i, kBytes);
+  return stored;
 }
 
 // The bytes of the next n samples from the file's position: in the file,
@@ -74,24 +98,28 @@ struct Catches {
 // those of its smallest and largest raw sample. Any other block is walked
 // sample by sample, exactly as the rule reads.
 template <int kBytes>
-SampleStatistics CountSamples(MemoryFile* file, const ThumbnailHeader& header, Catches* catches) {
+SampleStatistics CountSamples(MemoryFile* file, const ThumbnailHeader& header, uint8_t* spare, Catches* catches) {
   const IntegerReading r = ReadingOf(header);
   const SampleStatistics start = StartingStatistics(header.bitsPerSample);
   double minimum = start.minimum, maximum = start.maximum;
   int64_t sum = 0;
   const size_t n = SampleCount(header);
-  uint8_t spare[kBlock * kBytes];
   for (size_t first = 0, block = 0; first < n; first += kBlock, ++block) {
     const size_t count = n - first < kBlock ? n - first : kBlock;
     const uint8_t* samples = TakeSamples<kBytes>(file, count, spare);
-    int32_t low = INT32_MAX, high = INT32_MIN;
-    int64_t rawSum = 0;
+    // In signed 16 bits, which compare and add in vectors.
+    int16_t lowKey = INT16_MAX, highKey = INT16_MIN;
+    int32_t keySum = 0;  // at most kBlock x 2^15
     for (size_t i = 0; i < count; ++i) {
-      const int32_t raw = Raw(WordAt<kBytes>(samples, i), r.flip);
-      low = raw < low ? raw : low;
-      high = raw > high ? raw : high;
-      rawSum += raw;
+      const int16_t key = Key(WordAt<kBytes>(samples, i), r);
+      lowKey = key < lowKey ? key : lowKey;
+      highKey = key > highKey ? key : highKey;
+      keySum += key;
     }
+    const int64_t low = lowKey + r.keyOffset, high = highKey + r.keyOffset;
+    const int64_t rawSum = keySum + int64_t(count) * r.keyOffset;
+    // BSCALE is never 0 (a header's 0 counts as 1): the values keep or
+    // reverse the samples' order.
     const double smallest = double((r.scale > 0 ? low : high) * r.scale + r.zero);
     const double largest = double((r.scale > 0 ? high : low) * r.scale + r.zero);
     // The first sample has nothing before it and is always kept.
@@ -104,7 +132,7 @@ SampleStatistics CountSamples(MemoryFile* file, const ThumbnailHeader& header, C
     const double before = maximum;
     bool caught = false;
     for (size_t i = 0; i < count; ++i) {
-      int64_t value = Raw(WordAt<kBytes>(samples, i), r.flip) * r.scale + r.zero;
+      int64_t value = Value(WordAt<kBytes>(samples, i), r);
       if (first + i > 0 && maximum + kGuardReach < double(value)) {
         value = 0;
         caught = true;
@@ -133,22 +161,23 @@ class SpanWriter {
       : width_(size_t(header.width)), height_(size_t(header.height)), grey_(Planes(header) == 1), pixels_(pixels) {
     StartRow();
   }
-  void Put(const uint8_t* bytes, size_t n) {
-    while (n > 0) {
-      const size_t take = n < width_ - column_ ? n : width_ - column_;
+  // Puts n bytes, byteOf(0) to byteOf(n - 1).
+  template <typename ByteOf>
+  void Put(size_t n, ByteOf byteOf) {
+    for (size_t done = 0; done < n;) {
+      const size_t take = n - done < width_ - column_ ? n - done : width_ - column_;
       uint8_t* out = row_ + 4 * column_;
       if (grey_ || plane_ == 0) {
         // Blue, green, red, 0 in one word; the red plane fills red only.
         const uint32_t spread = grey_ ? 0x010101u : 0x010000u;
         for (size_t j = 0; j < take; ++j) {
-          const uint32_t word = bytes[j] * spread;
+          const uint32_t word = byteOf(done + j) * spread;
           memcpy(out + 4 * j, &word, 4);
         }
       } else {
-        for (size_t j = 0; j < take; ++j) out[4 * j + 2 - plane_] = bytes[j];
+        for (size_t j = 0; j < take; ++j) out[4 * j + 2 - plane_] = byteOf(done + j);
       }
-      bytes += take;
-      n -= take;
+      done += take;
       column_ += take;
       if (column_ < width_) continue;
       column_ = 0;
@@ -176,38 +205,46 @@ class SpanWriter {
 template <int kBytes>
 SampleStatistics FillInteger(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels) {
   const MemoryFile samplesStart = *file;
+  uint8_t spare[kBlock * kBytes];
   Catches catches;
-  const SampleStatistics statistics = CountSamples<kBytes>(file, header, &catches);
+  const SampleStatistics statistics = CountSamples<kBytes>(file, header, spare, &catches);
   const DisplayLimits limits = ChooseDisplayLimits(header, statistics);
   const IntegerReading r = ReadingOf(header);
-  uint8_t table[1 << (8 * kBytes)];  // 64 KiB of stack at most
-  for (uint32_t word = 0; word < sizeof table; ++word) {
-    const double value = double(Raw(static_cast<uint16_t>(word), r.flip) * r.scale + r.zero);
-    table[word] = MapValue(value, statistics.minimum, limits.step);
+  // The byte of every sample as it lies in the file, indexed by its bytes
+  // as the machine reads them (no byte swap per sample); 64 KiB of stack at
+  // most.
+  uint8_t table[1 << (8 * kBytes)];
+  for (uint32_t stored = 0; stored < sizeof table; ++stored) {
+    uint8_t bytes[kBytes];
+    const auto index = static_cast<typename StoredWord<kBytes>::type>(stored);
+    memcpy(bytes, &index, kBytes);
+    const double value = double(Value(WordAt<kBytes>(bytes, 0), r));
+    table[stored] = MapValue(value, statistics.minimum, limits.step);
   }
   const uint8_t caughtByte = MapValue(0.0, statistics.minimum, limits.step);
 
   MemoryFile again = samplesStart;
   SpanWriter writer(header, pixels);
   const size_t n = SampleCount(header);
-  uint8_t spare[kBlock * kBytes];
   uint8_t bytes[kBlock];
   double maximum = catches.maximumBefore;
   for (size_t first = 0, block = 0; first < n; first += kBlock, ++block) {
     const size_t count = n - first < kBlock ? n - first : kBlock;
     const uint8_t* samples = TakeSamples<kBytes>(&again, count, spare);
-    for (size_t i = 0; i < count; ++i) bytes[i] = table[WordAt<kBytes>(samples, i)];
-    if (block >= catches.first && block <= catches.last) {
-      for (size_t i = 0; i < count; ++i) {
-        double value = double(Raw(WordAt<kBytes>(samples, i), r.flip) * r.scale + r.zero);
-        if (first + i > 0 && maximum + kGuardReach < value) {
-          value = 0;
-          bytes[i] = caughtByte;
-        }
-        if (value > maximum) maximum = value;
-      }
+    if (block < catches.first || block > catches.last) {
+      writer.Put(count, [&](size_t i) { return table[StoredAt<kBytes>(samples, i)]; });
+      continue;
     }
-    writer.Put(bytes, count);
+    for (size_t i = 0; i < count; ++i) {
+      double value = double(Value(WordAt<kBytes>(samples, i), r));
+      bytes[i] = table[StoredAt<kBytes>(samples, i)];
+      if (first + i > 0 && maximum + kGuardReach < value) {
+        value = 0;
+        bytes[i] = caughtByte;
+      }
+      if (value > maximum) maximum = value;
+    }
+    writer.Put(count, [&](size_t i) { return bytes[i]; });
   }
   return statistics;
 }

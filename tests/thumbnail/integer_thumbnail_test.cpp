@@ -78,7 +78,8 @@ std::vector<int> Words(size_t n, std::initializer_list<std::pair<size_t, int>> s
 
 TEST(IntegerThumbnail, ManyBlocksFollowTheRulesSampleBySample) {
   const int w = 173, h = 131, n = w * h;  // 22663 samples, rows across block boundaries
-  const std::vector<int> spiked = Words(n, {{4100, 37444}, {5000, 65000}, {9000, 64000}, {12000, 30000}, {17000, 65535}});
+  const std::vector<int> spiked =
+      Words(n, {{4100, 37444}, {5000, 65000}, {9000, 64000}, {12000, 30000}, {17000, 65535}});
   const std::vector<int> colourWords = Words(61 * 59 * 3, {{4200, 60000}, {9100, 62000}});
   std::vector<int> bytes(n);
   for (int i = 0; i < n; ++i) bytes[i] = (i * 37 + i / 100) & 0xFF;
@@ -88,8 +89,8 @@ TEST(IntegerThumbnail, ManyBlocksFollowTheRulesSampleBySample) {
       {16, w, h, 1, 1000, -2, spiked, size_t(2 * n)},
       {16, w, h, 1, 0, 3, spiked, size_t(2 * n)},
       {16, w, h, 1, 0, 1, Words(n, {}), size_t(2 * n)},
-      {16, w, h, 1, 0, 1, Words(n, {}), size_t(2 * 20000 + 1)},       // cut in a sample, late
-      {16, w, h, 1, 32768, 1, spiked, size_t(2 * 3000)},              // cut early: the rest is -1
+      {16, w, h, 1, 0, 1, Words(n, {}), size_t(2 * 20000 + 1)},  // cut in a sample, late
+      {16, w, h, 1, 32768, 1, spiked, size_t(2 * 3000)},         // cut early: the rest is -1
       {16, 61, 59, 3, 0, 1, colourWords, size_t(2 * 61 * 59 * 3)},
       {8, w, h, 1, 0, 1, bytes, size_t(n)},
       {8, w, h, 1, 0, 1, bytes, size_t(n - 7001)},
