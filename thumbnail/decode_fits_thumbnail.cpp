@@ -9,33 +9,47 @@
 namespace {
 
 constexpr int32_t kImageViewCode = 3060;
-// The reader counts bytes in signed 32 bits; its record and the file share
-// one allocation.
+// Larger files have always been refused: the reader counts bytes in signed
+// 32 bits, and its record once shared one allocation with the bytes.
 constexpr DWORD kMaxFileSize = static_cast<DWORD>(INT32_MAX - sizeof(MemoryFile));
 
-// The whole file in one heap block: the reader's record, then the bytes.
-// Null when the file cannot be opened, is empty or too large, or there is
-// no memory. A short read leaves the bytes not read out of the data.
-MemoryFile* OpenMemoryFile(const char* path) {
+// The file's bytes, mapped read-only for the decode: no copy, and pages the
+// system already holds cost nothing. The file stays open without write
+// sharing meanwhile, so no one can change it under the decoder.
+struct MappedFile {
+  HANDLE file;
+  HANDLE mapping;
+  const uint8_t* bytes;
+  DWORD size;
+};
+
+// False when the file cannot be opened, is empty or too large, or cannot
+// be mapped.
+bool OpenMappedFile(const char* path, MappedFile* out) {
   HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) return false;
   DWORD high = 0;
   const DWORD size = GetFileSize(handle, &high);
-  MemoryFile* file = nullptr;
+  HANDLE mapping = nullptr;
+  const void* view = nullptr;
   if (size != 0 && size != INVALID_FILE_SIZE && high == 0 && size <= kMaxFileSize) {
-    file = static_cast<MemoryFile*>(HeapAlloc(GetProcessHeap(), 0, sizeof(MemoryFile) + size));
+    mapping = CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (mapping != nullptr) view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
   }
-  if (file != nullptr) {
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(file + 1);
-    DWORD read = 0;
-    if (!ReadFile(handle, bytes, size, &read, nullptr)) read = 0;
-    *file = MemoryFileOver(bytes, static_cast<int32_t>(read));
+  if (view == nullptr) {
+    if (mapping != nullptr) CloseHandle(mapping);
+    CloseHandle(handle);
+    return false;
   }
-  CloseHandle(handle);
-  return file;
+  *out = MappedFile{handle, mapping, static_cast<const uint8_t*>(view), size};
+  return true;
 }
 
-void CloseMemoryFile(MemoryFile* file) { HeapFree(GetProcessHeap(), 0, file); }
+void CloseMappedFile(const MappedFile& file) {
+  UnmapViewOfFile(file.bytes);
+  CloseHandle(file.mapping);
+  CloseHandle(file.file);
+}
 
 void FillBitmapHeader(int32_t width, int32_t height, BITMAPINFOHEADER* bitmap) {
   *bitmap = BITMAPINFOHEADER{};
@@ -48,7 +62,7 @@ void FillBitmapHeader(int32_t width, int32_t height, BITMAPINFOHEADER* bitmap) {
   bitmap->biSizeImage = DWORD(width) * DWORD(height) * 4;
 }
 
-BITMAPINFO* DecodeMemoryFile(const MemoryFile& file, const char* path, HBITMAP* dib, void** pixels) {
+BITMAPINFO* DecodeMappedFile(const MappedFile& file, const char* path, HBITMAP* dib, void** pixels) {
   const HANDLE heap = GetProcessHeap();
   BITMAPINFO* info = nullptr;
   HBITMAP bitmap = nullptr;
@@ -61,7 +75,7 @@ BITMAPINFO* DecodeMemoryFile(const MemoryFile& file, const char* path, HBITMAP* 
     bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
     return static_cast<uint8_t*>(bits);
   };
-  const PreparedThumbnail t = PrepareThumbnail(file.base, size_t(file.size), pictureMemory);
+  const PreparedThumbnail t = PrepareThumbnail(file.bytes, size_t(file.size), pictureMemory);
   switch (t.failure) {
     case ThumbnailFailure::None: break;
     case ThumbnailFailure::TooLarge: MessageBoxA(nullptr, path, "Error Opening", MB_OK); break;
@@ -86,12 +100,12 @@ BITMAPINFO* DecodeMemoryFile(const MemoryFile& file, const char* path, HBITMAP* 
 }  // namespace
 
 BITMAPINFO* DecodeFitsThumbnail(const char* path, HBITMAP* dib, void** pixels) {
-  MemoryFile* file = OpenMemoryFile(path);
-  if (file == nullptr) {
+  MappedFile file;
+  if (!OpenMappedFile(path, &file)) {
     MessageBoxA(nullptr, path, "Error Opening", MB_OK);
     return nullptr;
   }
-  BITMAPINFO* info = DecodeMemoryFile(*file, path, dib, pixels);
-  CloseMemoryFile(file);
+  BITMAPINFO* info = DecodeMappedFile(file, path, dib, pixels);
+  CloseMappedFile(file);
   return info;
 }

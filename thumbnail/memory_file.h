@@ -1,12 +1,12 @@
-// The thumbnail decoder reads the whole file into one block and then takes
-// header cards and sample bytes from memory, front to back; there is no seek.
+// The thumbnail decoder has the whole file in memory (mapped) and takes
+// header cards and sample bytes from it, front to back; there is no seek.
 #pragma once
 #include <cstdint>
 
 struct MemoryFile {
-  const uint8_t* base;    // first byte of the file copy
+  const uint8_t* base;    // first byte of the file
   const uint8_t* cursor;  // next byte to be read
-  int32_t size;           // bytes in the copy
+  int32_t size;           // bytes of the file
   int32_t remaining;      // bytes from the cursor to the end
 };
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "integer_thumbnail.h"
+
 namespace {
 
 // Combines n bytes, most significant first, as the reader delivers them: a
@@ -183,6 +185,7 @@ uint8_t MapValue(double v, double minimum, double step) {
 }
 
 SampleStatistics FillThumbnailPixels(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels) {
+  if (HasIntegerValues(header)) return FillIntegerThumbnail(file, header, pixels);
   const size_t pixelCount = size_t(header.width) * size_t(header.height);
   // The samples are read twice instead of being kept: once for the
   // statistics, once more, from the same place, for the pixels. The second
