@@ -13,42 +13,64 @@ constexpr int32_t kImageViewCode = 3060;
 // 32 bits, and its record once shared one allocation with the bytes.
 constexpr DWORD kMaxFileSize = static_cast<DWORD>(INT32_MAX - sizeof(MemoryFile));
 
-// The file's bytes, mapped read-only for the decode: no copy, and pages the
-// system already holds cost nothing. The file stays open without write
+// The file's bytes for the decode. The file stays open without write
 // sharing meanwhile, so no one can change it under the decoder.
-struct MappedFile {
+struct FileBytes {
   HANDLE file;
-  HANDLE mapping;
+  HANDLE mapping;        // the bytes are a read-only view of the file, or
+  uint8_t* copy;         // a copy on the process heap
   const uint8_t* bytes;
   DWORD size;
 };
 
-// False when the file cannot be opened, is empty or too large, or cannot
-// be mapped.
-bool OpenMappedFile(const char* path, MappedFile* out) {
+// Whether a read of the file's pages can fail once it is open: on a network
+// share or a medium that can be taken out, a mapped page that cannot be
+// read would take the shell's process down, where a read only fails.
+bool PagesMayFail(const char* path) {
+  if (path[0] == '\0' || path[1] != ':' || path[2] != '\\') return true;  // UNC or relative
+  const char root[4] = {path[0], ':', '\\', '\0'};
+  const UINT type = GetDriveTypeA(root);
+  return type != DRIVE_FIXED && type != DRIVE_RAMDISK;
+}
+
+// On a fixed disk the file is mapped: no copy, and pages the system already
+// holds cost nothing. Elsewhere it is read into one heap block; a short read
+// leaves the bytes not read out of the data. False when the file cannot be
+// opened, is empty or too large, or there is no memory.
+bool OpenFileBytes(const char* path, FileBytes* out) {
   HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   DWORD high = 0;
   const DWORD size = GetFileSize(handle, &high);
-  HANDLE mapping = nullptr;
-  const void* view = nullptr;
+  FileBytes f = {handle, nullptr, nullptr, nullptr, size};
   if (size != 0 && size != INVALID_FILE_SIZE && high == 0 && size <= kMaxFileSize) {
-    mapping = CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (mapping != nullptr) view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    if (!PagesMayFail(path)) {
+      f.mapping = CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+      if (f.mapping != nullptr) f.bytes = static_cast<const uint8_t*>(MapViewOfFile(f.mapping, FILE_MAP_READ, 0, 0, 0));
+    } else {
+      f.copy = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, size));
+      DWORD read = 0;
+      if (f.copy != nullptr && !ReadFile(handle, f.copy, size, &read, nullptr)) read = 0;
+      f.bytes = f.copy;
+      f.size = read;
+    }
   }
-  if (view == nullptr) {
-    if (mapping != nullptr) CloseHandle(mapping);
+  if (f.bytes == nullptr) {
+    if (f.mapping != nullptr) CloseHandle(f.mapping);
     CloseHandle(handle);
     return false;
   }
-  *out = MappedFile{handle, mapping, static_cast<const uint8_t*>(view), size};
+  *out = f;
   return true;
 }
 
-void CloseMappedFile(const MappedFile& file) {
-  UnmapViewOfFile(file.bytes);
-  CloseHandle(file.mapping);
-  CloseHandle(file.file);
+void CloseFileBytes(const FileBytes& f) {
+  if (f.mapping != nullptr) {
+    UnmapViewOfFile(f.bytes);
+    CloseHandle(f.mapping);
+  }
+  if (f.copy != nullptr) HeapFree(GetProcessHeap(), 0, f.copy);
+  CloseHandle(f.file);
 }
 
 void FillBitmapHeader(int32_t width, int32_t height, BITMAPINFOHEADER* bitmap) {
@@ -62,7 +84,7 @@ void FillBitmapHeader(int32_t width, int32_t height, BITMAPINFOHEADER* bitmap) {
   bitmap->biSizeImage = DWORD(width) * DWORD(height) * 4;
 }
 
-BITMAPINFO* DecodeMappedFile(const MappedFile& file, const char* path, HBITMAP* dib, void** pixels) {
+BITMAPINFO* DecodeFileBytes(const FileBytes& file, const char* path, HBITMAP* dib, void** pixels) {
   const HANDLE heap = GetProcessHeap();
   BITMAPINFO* info = nullptr;
   HBITMAP bitmap = nullptr;
@@ -100,12 +122,12 @@ BITMAPINFO* DecodeMappedFile(const MappedFile& file, const char* path, HBITMAP* 
 }  // namespace
 
 BITMAPINFO* DecodeFitsThumbnail(const char* path, HBITMAP* dib, void** pixels) {
-  MappedFile file;
-  if (!OpenMappedFile(path, &file)) {
+  FileBytes file;
+  if (!OpenFileBytes(path, &file)) {
     MessageBoxA(nullptr, path, "Error Opening", MB_OK);
     return nullptr;
   }
-  BITMAPINFO* info = DecodeMappedFile(file, path, dib, pixels);
-  CloseMappedFile(file);
+  BITMAPINFO* info = DecodeFileBytes(file, path, dib, pixels);
+  CloseFileBytes(file);
   return info;
 }

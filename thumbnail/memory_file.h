@@ -1,5 +1,6 @@
-// The thumbnail decoder has the whole file in memory (mapped) and takes
-// header cards and sample bytes from it, front to back; there is no seek.
+// The thumbnail decoder has the whole file in memory (mapped, or read where
+// its pages could fail) and takes header cards and sample bytes from it,
+// front to back; there is no seek.
 #pragma once
 #include <cstdint>
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fits_builder.h"
 #include "message_box_watch.h"
 #include "thumbnail_decode.h"
@@ -76,6 +78,25 @@ TEST(DecodeFitsThumbnail, BitmapOfTheWholeImage) {
   Decoded expected = DecodeBytes(bytes);
   const uint8_t* actual = static_cast<const uint8_t*>(r.pixels);
   for (size_t i = 0; i < expected.pixels.size(); ++i) ASSERT_EQ(actual[i], expected.pixels[i]) << "byte " << i;
+}
+
+// A fixed disk's file is mapped, a network drive's file read into memory
+// (its pages could fail to arrive): the picture is the same. The tests'
+// prefix has a drive N: of the network type (scripts/wine-prefix).
+TEST(DecodeFitsThumbnail, SamePictureFromAFixedAndANetworkDrive) {
+  ASSERT_EQ(GetDriveTypeA("N:\\"), UINT(DRIVE_REMOTE));
+  const std::string bytes = File(ImageCards(16, 4, 2), Samples16({9, 300, 5000, 70, 65535, 1, 0, 42}));
+  const Decoded expected = DecodeBytes(bytes);
+  for (const std::string& path : {TempPath("decoder-fixed.fits"), std::string("N:\\decoder-network.fits")}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(WriteFile(path, bytes));
+    Result r;
+    Decode(path, &r);
+    ASSERT_NE(r.info, nullptr);
+    const uint8_t* actual = static_cast<const uint8_t*>(r.pixels);
+    EXPECT_EQ(std::vector<uint8_t>(actual, actual + expected.pixels.size()), expected.pixels);
+    DeleteFileA(path.c_str());
+  }
 }
 
 TEST(DecodeFitsThumbnail, ReportsEachDecodeToImageView) {
