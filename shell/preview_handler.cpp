@@ -2,7 +2,8 @@
 // DoPreview reads the header and shows the pane (preview_window.cpp) with
 // the picture rendered for the pane's size and the header's lines, or one
 // line saying why the file cannot be shown; SetRect and SetWindow move the
-// pane and render again when it grew beyond the picture.
+// pane and render again when it grew beyond the picture. One byte source
+// serves every read of the stream, so its size is asked for once.
 #include "preview_handler.h"
 
 #include <ocidl.h>
@@ -10,6 +11,7 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -63,10 +65,9 @@ class FitsPreviewHandler final : public IPreviewHandler,
   // handler may be initialised again.
   STDMETHODIMP Initialize(IStream* stream, DWORD) override {
     if (stream == nullptr) return E_POINTER;
-    if (stream_ != nullptr) return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
-    stream_ = stream;
-    stream_->AddRef();
-    return S_OK;
+    if (source_ != nullptr) return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
+    source_.reset(new (std::nothrow) StreamByteSource(stream));
+    return source_ != nullptr ? S_OK : E_OUTOFMEMORY;
   }
 
   // IPreviewHandler.
@@ -87,7 +88,7 @@ class FitsPreviewHandler final : public IPreviewHandler,
     return S_OK;
   }
   STDMETHODIMP DoPreview() override {
-    if (stream_ == nullptr || parent_ == nullptr) return E_UNEXPECTED;
+    if (source_ == nullptr || parent_ == nullptr) return E_UNEXPECTED;
     if (window_ != nullptr) return S_OK;
     try {
       ReadHeader();
@@ -103,8 +104,7 @@ class FitsPreviewHandler final : public IPreviewHandler,
     if (window_ != nullptr) DestroyPreviewWindow(window_);
     window_ = nullptr;
     content_ = PreviewContent();
-    if (stream_ != nullptr) stream_->Release();
-    stream_ = nullptr;
+    source_.reset();
     return S_OK;
   }
   STDMETHODIMP SetFocus() override {
@@ -156,9 +156,8 @@ class FitsPreviewHandler final : public IPreviewHandler,
 
   void ReadHeader() {
     content_ = PreviewContent();
-    StreamByteSource source(stream_);
     std::string reason;
-    if (!ReadImageInfo(source, &info_, &reason)) {
+    if (!ReadImageInfo(*source_, &info_, &reason)) {
       ShowReason(reason);
       return;
     }
@@ -178,11 +177,10 @@ class FitsPreviewHandler final : public IPreviewHandler,
                                                std::max(content_.imageWidth, content_.imageHeight));
     const uint32_t rendered = std::max(content_.picture.width, content_.picture.height);
     if (wanted <= rendered) return;
-    StreamByteSource source(stream_);
     Picture picture;
     std::string reason;
     try {
-      if (RenderPicture(source, info_, wanted, &picture, &reason)) {
+      if (RenderPicture(*source_, info_, wanted, &picture, &reason)) {
         content_.picture = std::move(picture);
       } else {
         ShowReason(reason);
@@ -200,7 +198,7 @@ class FitsPreviewHandler final : public IPreviewHandler,
   }
 
   ULONG refs_ = 1;
-  IStream* stream_ = nullptr;               // from Initialize until Unload
+  std::unique_ptr<StreamByteSource> source_;  // on the stream, from Initialize until Unload
   IUnknown* site_ = nullptr;                // from SetSite
   IPreviewHandlerFrame* frame_ = nullptr;   // the site's frame, when it has one
   HWND parent_ = nullptr;                   // from SetWindow

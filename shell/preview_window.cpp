@@ -22,8 +22,10 @@ PaneBox BoxIn(HDC dc, const RECT& client, const PreviewContent& content) {
   return PictureBox(client.right, client.bottom, textHeight, content.imageWidth, content.imageHeight);
 }
 
+// Straight onto the window: the background around the picture, the picture,
+// then the lines. The picture's pixels are drawn once, never erased first,
+// so resizing does not flicker and no off-screen bitmap is needed.
 void DrawPane(HDC dc, const RECT& client, const PreviewContent& content) {
-  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
   const PaneBox box = BoxIn(dc, client, content);
   int y = kPaneMargin;
   if (!content.picture.bgra.empty() && box.width > 0) {
@@ -39,8 +41,10 @@ void DrawPane(HDC dc, const RECT& client, const PreviewContent& content) {
       StretchDIBits(dc, box.left, box.top, box.width, box.height, 0, 0, width, height, content.picture.bgra.data(),
                     &info, DIB_RGB_COLORS, SRCCOPY);
     }
+    ExcludeClipRect(dc, box.left, box.top, box.left + box.width, box.top + box.height);
     y = box.top + box.height + kTextGap;
   }
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   const int lineHeight = LineHeight(dc);
@@ -52,24 +56,14 @@ void DrawPane(HDC dc, const RECT& client, const PreviewContent& content) {
   }
 }
 
-// Draws into a bitmap first so that resizing the pane does not flicker.
 void OnPaint(HWND window) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   RECT client;
   GetClientRect(window, &client);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-  if (memory != nullptr && bitmap != nullptr) {
-    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-    HGDIOBJ oldFont = SelectObject(memory, GetStockObject(DEFAULT_GUI_FONT));
-    DrawPane(memory, client, ContentOf(window));
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, oldFont);
-    SelectObject(memory, oldBitmap);
-  }
-  if (bitmap != nullptr) DeleteObject(bitmap);
-  if (memory != nullptr) DeleteDC(memory);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  DrawPane(dc, client, ContentOf(window));
+  SelectObject(dc, oldFont);
   EndPaint(window, &paint);
 }
 
@@ -113,9 +107,10 @@ HWND CreatePreviewWindow(HWND parent, const RECT& rect, const PreviewContent* co
                          const_cast<PreviewContent*>(content));
 }
 
-void DestroyPreviewWindow(HWND window) {
-  DestroyWindow(window);
-  // Fails, harmlessly, while another pane of this process still uses it.
+void DestroyPreviewWindow(HWND window) { DestroyWindow(window); }
+
+void UnregisterPreviewWindowClass() {
+  // Fails, harmlessly, when no pane was ever made.
   UnregisterClassW(kPaneClass, TheModule);
 }
 

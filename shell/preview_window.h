@@ -23,9 +23,12 @@ struct PreviewContent {
 // which must outlive it. Null on failure, with the last error set.
 HWND CreatePreviewWindow(HWND parent, const RECT& rect, const PreviewContent* content);
 
-// Destroys the pane, and unregisters its window class so that the module can
-// be unloaded while no pane is left.
 void DestroyPreviewWindow(HWND window);
+
+// The pane's window class stays registered from the first pane on, so that
+// each preview does not register it again; it is removed when the module may
+// be unloaded (no pane is left then), as its window procedure goes with it.
+void UnregisterPreviewWindowClass();
 
 // The picture's box in the pane's current client area.
 PaneBox PreviewPictureBox(HWND window, const PreviewContent& content);

@@ -12,6 +12,7 @@
 #include "class_ids.h"
 #include "module.h"
 #include "preview_handler.h"
+#include "preview_window.h"
 #include "property_handler.h"
 #include "registry_entries.h"
 #include "thumbnail_provider.h"
@@ -203,7 +204,11 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-STDAPI DllCanUnloadNow() { return InterlockedCompareExchange(&LockCount, 0, 0) == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() {
+  if (InterlockedCompareExchange(&LockCount, 0, 0) != 0) return S_FALSE;
+  UnregisterPreviewWindowClass();
+  return S_OK;
+}
 
 // Writes every row in order, stopping at the first failure.
 STDAPI DllRegisterServer() {

@@ -34,31 +34,54 @@ Stored TakeBigEndian(const uint8_t* bytes) {
 }
 
 // Decodes the samples at the given byte offsets of a row's span, one
-// instance per sample format so that the loop has no branch on it.
-template <typename Stored>
+// instance per sample format so that the loop has no branch on it. Integers
+// whose every scaled value is a finite float (InRange) skip the per-sample
+// range checks; the values are the same.
+template <typename Stored, bool kInRange>
 void DecodeRow(const uint8_t* span, const std::vector<size_t>& offsets, const FitsImageInfo& info, float* out) {
+  const double bzero = info.bzero, bscale = info.bscale;
+  const bool hasBlank = info.hasBlank;
+  const int64_t blank = info.blank;
   for (size_t offset : offsets) {
     Stored stored = TakeBigEndian<Stored>(span + offset);
     if constexpr (std::is_integral_v<Stored>) {
-      if (info.hasBlank && static_cast<int64_t>(stored) == info.blank) {
+      if (hasBlank && static_cast<int64_t>(stored) == blank) {
         *out++ = std::numeric_limits<float>::quiet_NaN();
         continue;
       }
     }
-    *out++ = Shown(info.bzero + info.bscale * static_cast<double>(stored));
+    const double physical = bzero + bscale * static_cast<double>(stored);
+    *out++ = kInRange ? static_cast<float>(physical) : Shown(physical);
   }
 }
 
 using RowDecoder = void (*)(const uint8_t*, const std::vector<size_t>&, const FitsImageInfo&, float*);
 
-RowDecoder DecoderFor(int bitpix) {
-  switch (bitpix) {
-    case 8: return DecodeRow<uint8_t>;
-    case 16: return DecodeRow<int16_t>;
-    case 32: return DecodeRow<int32_t>;
-    case 64: return DecodeRow<int64_t>;
-    case -32: return DecodeRow<float>;
-    default: return DecodeRow<double>;
+// True when BZERO + BSCALE x every value of Stored is a finite float: the
+// scaling is linear, so its two ends decide.
+template <typename Stored>
+bool InRange(const FitsImageInfo& info) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  for (double end : {double(std::numeric_limits<Stored>::min()), double(std::numeric_limits<Stored>::max())}) {
+    const double physical = info.bzero + info.bscale * end;
+    if (!(std::fabs(physical) <= kLargest)) return false;
+  }
+  return true;
+}
+
+template <typename Stored>
+RowDecoder IntegerDecoder(const FitsImageInfo& info) {
+  return InRange<Stored>(info) ? DecodeRow<Stored, true> : DecodeRow<Stored, false>;
+}
+
+RowDecoder DecoderFor(const FitsImageInfo& info) {
+  switch (info.bitpix) {
+    case 8: return IntegerDecoder<uint8_t>(info);
+    case 16: return IntegerDecoder<int16_t>(info);
+    case 32: return IntegerDecoder<int32_t>(info);
+    case 64: return IntegerDecoder<int64_t>(info);
+    case -32: return DecodeRow<float, false>;
+    default: return DecodeRow<double, false>;
   }
 }
 
@@ -88,7 +111,7 @@ bool SampleImage(ByteSource& source, const FitsImageInfo& info, PictureSize size
     offsets[x] = (SampledIndex(x, size.width, info.width) - firstColumn) * sampleBytes;
   }
   std::vector<uint8_t> span(offsets.back() + sampleBytes);
-  const RowDecoder decode = DecoderFor(info.bitpix);
+  const RowDecoder decode = DecoderFor(info);
 
   out->width = size.width;
   out->height = size.height;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 // Over the finite values of one plane (or a regular subsample of them when
 // there are many).
@@ -44,3 +46,38 @@ inline uint8_t StretchedByte(const Stretch& stretch, float value) {
   if (stretch.flat) return 128;
   return static_cast<uint8_t>(MidtoneTransfer(stretch.midtone, value * stretch.scale + stretch.offset) * 255 + 0.5);
 }
+
+// The levels of a plane whose values repeat, each distinct value's computed
+// once: integer images take few values (a star field's sky a few hundred),
+// and the curve costs a division a pixel. Direct-mapped on the value's bits;
+// a slot starts as a NaN, whose level 0 it holds.
+class LevelCache {
+ public:
+  explicit LevelCache(const Stretch& stretch)
+      : stretch_(stretch), keys_(kSlots, kEmptyKey), levels_(kSlots, StretchedByte(stretch, NaNOf(kEmptyKey))) {}
+
+  uint8_t Level(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint32_t slot = (bits * 2654435769u) >> (32 - kSlotBits);
+    if (keys_[slot] != bits) {
+      keys_[slot] = bits;
+      levels_[slot] = StretchedByte(stretch_, value);
+    }
+    return levels_[slot];
+  }
+
+ private:
+  static constexpr int kSlotBits = 12;
+  static constexpr uint32_t kSlots = uint32_t(1) << kSlotBits;
+  static constexpr uint32_t kEmptyKey = 0xFFFFFFFFu;  // a NaN
+  static float NaNOf(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+
+  Stretch stretch_;
+  std::vector<uint32_t> keys_;
+  std::vector<uint8_t> levels_;
+};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "fits_builder.h"
 #include "sampled_image.h"
@@ -116,6 +117,47 @@ TEST(ShellSampledImage, ColourPlanesAreReadPlaneAfterPlane) {
   ASSERT_TRUE(SampleImage(source, info, PictureSizeFor(4, 2, 4), &sampled, &reason)) << reason;
   std::vector<float> expected(values.begin(), values.end());
   EXPECT_EQ(sampled.values, expected);
+}
+
+// Integer samples whose scaling can leave the float range keep the checks
+// per sample: beyond it the largest float, the rest as scaled.
+TEST(ShellSampledImage, ScaledIntegersAtTheEdgeOfTheFloatRange) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  struct Row {
+    const char* name;
+    int bitpix;
+    const char* bscale;
+    std::vector<int> stored;
+    std::vector<float> expected;
+  } rows[] = {
+      {"16-bit, all in range", 16, "1.0E30", {-32768, -1, 0, 1, 32767},
+       {-3.2768e34f, -1e30f, 0, 1e30f, 3.2767e34f}},
+      {"16-bit, the ends beyond", 16, "1.0E35", {-32768, -3402, 0, 3402, 3403, 32767},
+       {-kLargest, -3.402e38f, 0, 3.402e38f, kLargest, kLargest}},
+      {"8-bit, the top beyond", 8, "1.5E36", {0, 1, 226, 227, 255}, {0, 1.5e36f, 3.39e38f, kLargest, kLargest}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int width = static_cast<int>(row.stored.size());
+    std::vector<std::string> cards = fitstest::ImageCards(row.bitpix, width, 1);
+    cards.push_back(fitstest::Card("BSCALE", row.bscale));
+    const std::string data = row.bitpix == 8 ? fitstest::Samples8(row.stored) : fitstest::Samples16(row.stored);
+    shelltest::RecordingSource source(shelltest::Bytes(fitstest::File(cards, data)));
+    FitsImageInfo info;
+    std::string reason;
+    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+    SampledImage sampled;
+    ASSERT_TRUE(SampleImage(source, info, PictureSizeFor(width, 1, width), &sampled, &reason)) << reason;
+    ASSERT_EQ(sampled.values.size(), row.expected.size());
+    for (size_t i = 0; i < row.expected.size(); ++i) {
+      // The largest float exactly: infinity is only one step of the bits away.
+      if (std::fabs(row.expected[i]) == kLargest) {
+        EXPECT_EQ(sampled.values[i], row.expected[i]) << "sample " << i;
+      } else {
+        EXPECT_FLOAT_EQ(sampled.values[i], row.expected[i]) << "sample " << i;
+      }
+    }
+  }
 }
 
 TEST(ShellSampledImage, FailingReadIsReported) {

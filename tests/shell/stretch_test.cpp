@@ -148,4 +148,34 @@ TEST(ShellStretch, DegenerateStatistics) {
   }
 }
 
+// The cache hands out the curve's levels: the hand rows above, then every
+// 16-bit value twice in two orders, far more values than it has slots.
+TEST(ShellStretch, LevelCacheGivesTheCurvesLevels) {
+  PlaneStatistics s;
+  s.count = 1000;
+  s.minimum = 0;
+  s.maximum = 1000;
+  s.median = 100;
+  s.mad = 10;
+  const Stretch stretch = AutoStretch(s);
+  LevelCache cache(stretch);
+  struct Row {
+    float value;
+    int expected;
+  } rows[] = {{0, 0}, {100, 64}, {1000, 255}, {kNaN, 0}, {-kInfinity, 0}, {kInfinity, 255}, {100, 64}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    EXPECT_EQ(cache.Level(row.value), row.expected);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < 65536; ++i) {
+      const float value = static_cast<float>(pass == 0 ? i : 65535 - i) / 64;
+      ASSERT_EQ(cache.Level(value), StretchedByte(stretch, value)) << "pass " << pass << ", value " << value;
+    }
+  }
+  LevelCache flat(AutoStretch(PlaneStatistics()));
+  EXPECT_EQ(flat.Level(5), 128);
+  EXPECT_EQ(flat.Level(kNaN), 0);
+}
+
 }  // namespace
