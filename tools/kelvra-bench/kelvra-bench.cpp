@@ -151,11 +151,31 @@ Memory ViewerMemory(HWND main) {
   return m;
 }
 
-// Returns once both windows have painted: UpdateWindow on another
-// process's window waits for that window's paint.
+bool NeedsPaint(HWND w) {
+  RECT r;
+  return IsWindowVisible(w) && GetUpdateRect(w, &r, FALSE);
+}
+
+BOOL CALLBACK ChildNeedsPaint(HWND child, LPARAM found) {
+  if (!NeedsPaint(child)) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
+// Returns once the viewer has painted both windows and the tool strip in
+// its own message loop: no window is left to paint, and a message sent
+// afterwards comes back once the last paint has returned. (UpdateWindow
+// from here would make the viewer paint windows again that its loop paints
+// anyway.)
 void WaitPainted(const Viewer& v) {
-  UpdateWindow(v.header);
-  UpdateWindow(v.main);
+  for (;;) {
+    bool pending = NeedsPaint(v.header) || NeedsPaint(v.main);
+    if (!pending) EnumChildWindows(v.main, ChildNeedsPaint, reinterpret_cast<LPARAM>(&pending));
+    if (!pending) break;
+    Sleep(0);
+  }
+  DWORD_PTR ignored;
+  SendMessageTimeoutA(v.main, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
 }
 
 int Load(const char* file, int count) {
@@ -248,7 +268,7 @@ int Zoom500() {
     DWORD_PTR ignored;
     SendMessageTimeoutA(v.main, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
   }
-  UpdateWindow(v.main);
+  WaitPainted(v);
   const double repaint = NowMs() - start;
   const Memory after = ViewerMemory(v.main);
   printf("repaint_ms=%.1f ws_before_mb=%.1f ws_after_mb=%.1f peak_before_mb=%.1f peak_after_mb=%.1f\n", repaint,

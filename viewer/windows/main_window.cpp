@@ -75,17 +75,54 @@ POINT MousePoint(LPARAM lParam) {
 
 }  // namespace
 
+namespace {
+
+// The tool buttons' faces, each loaded once into a memory context of its
+// own: every new image repaints the strip, and loading a face again for each
+// button costs more than drawing it. Written by DrawMyButton, freed by
+// FreeButtonFaces; read by no one else.
+struct ButtonFace {
+  int bitmapId;
+  HBITMAP bitmap;
+  HDC memory;
+  HGDIOBJ previous;
+  SIZE size;
+};
+ButtonFace faces[16];
+int faceCount = 0;
+
+const ButtonFace* FaceOf(int bitmapId, HDC compatible) {
+  for (int i = 0; i < faceCount; ++i) {
+    if (faces[i].bitmapId == bitmapId) return &faces[i];
+  }
+  if (faceCount == sizeof faces / sizeof faces[0]) return nullptr;
+  HBITMAP bitmap = LoadBitmapA(TheInstance, MAKEINTRESOURCEA(bitmapId));
+  HDC memory = bitmap != nullptr ? CreateCompatibleDC(compatible) : nullptr;
+  if (memory == nullptr) {
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    return nullptr;
+  }
+  BITMAP b = {};
+  GetObjectA(bitmap, sizeof b, &b);
+  faces[faceCount] = {bitmapId, bitmap, memory, SelectObject(memory, bitmap), {b.bmWidth, b.bmHeight}};
+  return &faces[faceCount++];
+}
+
+}  // namespace
+
 int DrawMyButton(const DRAWITEMSTRUCT* item, int bitmapId) {
-  HBITMAP face = LoadBitmapA(TheInstance, MAKEINTRESOURCEA(bitmapId));
-  BITMAP size = {};
-  GetObjectA(face, sizeof size, &size);
-  HDC memory = CreateCompatibleDC(item->hDC);
-  HGDIOBJ previous = SelectObject(memory, face);
-  BitBlt(item->hDC, 0, 0, size.bmWidth, size.bmHeight, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteDC(memory);
-  DeleteObject(face);
+  const ButtonFace* face = FaceOf(bitmapId, item->hDC);
+  if (face != nullptr) BitBlt(item->hDC, 0, 0, face->size.cx, face->size.cy, face->memory, 0, 0, SRCCOPY);
   return 0;
+}
+
+void FreeButtonFaces() {
+  for (int i = 0; i < faceCount; ++i) {
+    SelectObject(faces[i].memory, faces[i].previous);
+    DeleteDC(faces[i].memory);
+    DeleteObject(faces[i].bitmap);
+  }
+  faceCount = 0;
 }
 
 void OnOnTop() {

@@ -126,6 +126,7 @@ void ExitInstance() {
   if (TheScaledBitmap != nullptr) DeleteObject(TheScaledBitmap);
   delete[] aHeaderRec;
   aHeaderRec = nullptr;
+  FreeButtonFaces();
   for (HWND w : {ToolTipWindow, HeaderWindow, bViewHeader, bHideHeader, bBrighten, bDim, bNormal, bContrastUp,
                  bContrastDown, bAutoBrCr, bAutoOn, bAutoOffR, bAutoOffL, dBrightness, dContrast, MainWindow}) {
     if (IsWindow(w)) DestroyWindow(w);

@@ -22,6 +22,8 @@ extern HWND bViewHeader, bHideHeader, bBrighten, bDim, bNormal, bContrastUp, bCo
     bAutoOffR, bAutoOffL, dBrightness, dContrast;
 LRESULT CALLBACK ViewerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int DrawMyButton(const DRAWITEMSTRUCT* item, int bitmapId);
+// Frees the faces DrawMyButton keeps loaded.
+void FreeButtonFaces();
 void OnOnTop();
 void OnAbout();
 

@@ -164,8 +164,12 @@ bool Rebuild() {
 }  // namespace
 
 void SetZoom(int ratio) {
+  const bool changed = ratio != ZoomRatio;
   ZoomRatio = ratio;
   OnSize();
+  // The same zoom again (a new image of the shown size fitted as the last
+  // one) shows nothing new: no repaint of the window and its tool strip.
+  if (!changed) return;
   InvalidateRect(MainWindow, nullptr, TRUE);
   ZoomOrGridChanged = 1;
 }
