@@ -2,7 +2,7 @@
 // meet them, for scripts/bench. Each command prints one line of name=value
 // figures (milliseconds, mebibytes) on standard output.
 //
-//   kelvra-bench load FILE COUNT   send FILE COUNT times; median send-to-reply
+//   kelvra-bench load FILE COUNT   send FILE once, then COUNT times; median send-to-reply
 //                                  and send-to-painted (both windows), the
 //                                  viewer's working set and peak afterwards
 //   kelvra-bench zoom500           choose 500 % in the zoom menu; time to the
@@ -191,7 +191,10 @@ int Load(const char* file, int count) {
   memcpy(payload + kNameOffset, path, length + 1);
   COPYDATASTRUCT request = {kLoadRequestMagic, kPayloadLength, payload};
   std::vector<double> reply, painted;
-  for (int i = 0; i < count; ++i) {
+  // The first request of a size also reserves the viewer's buffers for it:
+  // an untimed one comes first, so that the figures are those of a run of
+  // frames of one size, as a night's are.
+  for (int i = -1; i < count; ++i) {
     WaitPainted(v);
     const double start = NowMs();
     DWORD_PTR answer = 0;
@@ -200,8 +203,10 @@ int Load(const char* file, int count) {
         answer != 1) {
       return Fail("the viewer refused or did not answer the load request");
     }
-    reply.push_back(NowMs() - start);
+    const double replied = NowMs() - start;
     WaitPainted(v);
+    if (i < 0) continue;
+    reply.push_back(replied);
     painted.push_back(NowMs() - start);
   }
   const Memory m = ViewerMemory(v.main);
