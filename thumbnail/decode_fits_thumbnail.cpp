@@ -73,6 +73,39 @@ void CloseFileBytes(const FileBytes& f) {
   CloseHandle(f.file);
 }
 
+// Writes a zero (what a new DIB section holds) into each page of a range.
+DWORD WINAPI TouchPages(void* range) {
+  auto* r = static_cast<uint8_t**>(range);
+  for (uint8_t* p = r[0]; p < r[1]; p += 4096) *p = 0;
+  return 0;
+}
+
+// Takes in the pages of a large new picture on a second thread while the
+// decoder reads the samples for the statistics: handing out fresh pages is
+// a large part of the cost of a picture of tens of megabytes. Done before
+// the first pixel is written (Finish).
+class PageTaker {
+ public:
+  void Start(uint8_t* bits, size_t size) {
+    constexpr size_t kWorthAThread = size_t{8} << 20;
+    if (bits == nullptr || size < kWorthAThread) return;
+    range_[0] = bits;
+    range_[1] = bits + size;
+    thread_ = CreateThread(nullptr, 0, TouchPages, range_, 0, nullptr);
+  }
+  void Finish() {
+    if (thread_ == nullptr) return;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  ~PageTaker() { Finish(); }
+
+ private:
+  uint8_t* range_[2] = {nullptr, nullptr};
+  HANDLE thread_ = nullptr;
+};
+
 void FillBitmapHeader(int32_t width, int32_t height, BITMAPINFOHEADER* bitmap) {
   *bitmap = BITMAPINFOHEADER{};
   bitmap->biSize = sizeof(BITMAPINFOHEADER);
@@ -89,15 +122,18 @@ BITMAPINFO* DecodeFileBytes(const FileBytes& file, const char* path, HBITMAP* di
   BITMAPINFO* info = nullptr;
   HBITMAP bitmap = nullptr;
   void* bits = nullptr;
+  PageTaker pages;
   // The picture is the DIB section itself, with its header block.
   auto pictureMemory = [&](int32_t width, int32_t height) -> uint8_t* {
     info = static_cast<BITMAPINFO*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(BITMAPINFO)));
     if (info == nullptr) return nullptr;
     FillBitmapHeader(width, height, &info->bmiHeader);
     bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    pages.Start(static_cast<uint8_t*>(bits), size_t(info->bmiHeader.biSizeImage));
     return static_cast<uint8_t*>(bits);
   };
-  const PreparedThumbnail t = PrepareThumbnail(file.bytes, size_t(file.size), pictureMemory);
+  const PreparedThumbnail t = PrepareThumbnail(file.bytes, size_t(file.size), pictureMemory, [&] { pages.Finish(); });
+  pages.Finish();
   switch (t.failure) {
     case ThumbnailFailure::None: break;
     case ThumbnailFailure::TooLarge: MessageBoxA(nullptr, path, "Error Opening", MB_OK); break;

@@ -203,7 +203,8 @@ class SpanWriter {
 // Statistics, limits, then the pixels through a table of the byte of every
 // raw word; the guard is replayed in the blocks where it caught samples.
 template <int kBytes>
-SampleStatistics FillInteger(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels) {
+SampleStatistics FillInteger(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels,
+                             const BeforePixels& beforePixels) {
   const MemoryFile samplesStart = *file;
   uint8_t spare[kBlock * kBytes];
   Catches catches;
@@ -222,6 +223,7 @@ SampleStatistics FillInteger(MemoryFile* file, const ThumbnailHeader& header, ui
     table[stored] = MapValue(value, statistics.minimum, limits.step);
   }
   const uint8_t caughtByte = MapValue(0.0, statistics.minimum, limits.step);
+  if (beforePixels) beforePixels();
 
   MemoryFile again = samplesStart;
   SpanWriter writer(header, pixels);
@@ -261,6 +263,8 @@ bool HasIntegerValues(const ThumbnailHeader& header) {
   return double(SampleCount(header)) * (largest + kGuardReach) < kExactLimit;
 }
 
-SampleStatistics FillIntegerThumbnail(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels) {
-  return header.bitsPerSample == 8 ? FillInteger<1>(file, header, pixels) : FillInteger<2>(file, header, pixels);
+SampleStatistics FillIntegerThumbnail(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels,
+                                      const BeforePixels& beforePixels) {
+  return header.bitsPerSample == 8 ? FillInteger<1>(file, header, pixels, beforePixels)
+                                   : FillInteger<2>(file, header, pixels, beforePixels);
 }

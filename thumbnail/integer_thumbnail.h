@@ -18,4 +18,5 @@
 bool HasIntegerValues(const ThumbnailHeader& header);
 
 // FillThumbnailPixels for a header with integer values.
-SampleStatistics FillIntegerThumbnail(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels);
+SampleStatistics FillIntegerThumbnail(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels,
+                                      const BeforePixels& beforePixels);

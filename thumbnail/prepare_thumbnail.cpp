@@ -2,7 +2,8 @@
 
 #include "memory_file.h"
 
-PreparedThumbnail PrepareThumbnail(const uint8_t* bytes, size_t size, const PictureMemory& pictureMemory) {
+PreparedThumbnail PrepareThumbnail(const uint8_t* bytes, size_t size, const PictureMemory& pictureMemory,
+                                   const BeforePixels& beforePixels) {
   PreparedThumbnail t;
   if (size > size_t(INT32_MAX)) {
     t.failure = ThumbnailFailure::TooLarge;
@@ -24,6 +25,6 @@ PreparedThumbnail PrepareThumbnail(const uint8_t* bytes, size_t size, const Pict
     t.failure = ThumbnailFailure::NoMemory;
     return t;
   }
-  t.statistics = FillThumbnailPixels(&file, t.header, pixels);
+  t.statistics = FillThumbnailPixels(&file, t.header, pixels, beforePixels);
   return t;
 }

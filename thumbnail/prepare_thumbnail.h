@@ -30,4 +30,7 @@ struct PreparedThumbnail {
 // green, red, 0). Null refuses, and the preparation fails with NoMemory.
 using PictureMemory = std::function<uint8_t*(int32_t width, int32_t height)>;
 
-PreparedThumbnail PrepareThumbnail(const uint8_t* bytes, size_t size, const PictureMemory& pictureMemory);
+// `beforePixels`, where given, is called once the statistics are known,
+// right before the first pixel is written.
+PreparedThumbnail PrepareThumbnail(const uint8_t* bytes, size_t size, const PictureMemory& pictureMemory,
+                                   const BeforePixels& beforePixels = nullptr);

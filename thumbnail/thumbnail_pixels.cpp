@@ -184,15 +184,18 @@ uint8_t MapValue(double v, double minimum, double step) {
   return static_cast<uint8_t>(q);
 }
 
-SampleStatistics FillThumbnailPixels(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels) {
-  if (HasIntegerValues(header)) return FillIntegerThumbnail(file, header, pixels);
+SampleStatistics FillThumbnailPixels(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels,
+                                     const BeforePixels& beforePixels) {
+  if (HasIntegerValues(header)) return FillIntegerThumbnail(file, header, pixels, beforePixels);
   const size_t pixelCount = size_t(header.width) * size_t(header.height);
   // The samples are read twice instead of being kept: once for the
   // statistics, once more, from the same place, for the pixels. The second
   // reading repeats the first exactly, guards included.
   const MemoryFile samples = *file;
   SampleStatistics statistics;
-  if (!ForEachSample(file, header, &statistics, [](double) {})) {
+  const bool decoded = ForEachSample(file, header, &statistics, [](double) {});
+  if (beforePixels) beforePixels();
+  if (!decoded) {
     memset(pixels, 0, pixelCount * 4);
     return statistics;
   }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "memory_file.h"
 #include "thumbnail_header.h"
@@ -44,12 +45,18 @@ DisplayLimits ChooseDisplayLimits(const ThumbnailHeader& header, const SampleSta
 // a NaN quotient) gives 0.
 uint8_t MapValue(double v, double minimum, double step);
 
+// Called once the samples have been read for the statistics, right before
+// the first pixel is written: until then the caller may still be preparing
+// the picture's memory.
+using BeforePixels = std::function<void()>;
+
 // Decodes the samples from the file's position, chooses the limits and
 // fills a bottom-up 32-bit bitmap (blue, green, red, 0; rows of width x 4
 // bytes; the first row of the file at the top of the picture; one plane
 // grey, three planes red, green and blue). The pixels stay black for a
 // sample size without a reader. Returns the statistics.
-SampleStatistics FillThumbnailPixels(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels);
+SampleStatistics FillThumbnailPixels(MemoryFile* file, const ThumbnailHeader& header, uint8_t* pixels,
+                                     const BeforePixels& beforePixels = nullptr);
 
 // A value passed to ImageView: truncated toward zero to 64 bits, of which
 // the low 32 bits are kept (4294967295.0 becomes -1). Values outside the

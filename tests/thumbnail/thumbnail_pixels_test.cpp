@@ -1,6 +1,7 @@
 // The thumbnail decoder's samples, display limits and pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -319,6 +320,40 @@ TEST(ImageViewArgument, LowHalfOfTheTruncatedValue) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.v);
     EXPECT_EQ(ImageViewArgument(row.v), row.expected);
+  }
+}
+
+// The caller learns when the statistics are done and no pixel is written
+// yet: once, on every path (integer blocks, values one by one, no reader),
+// with the picture memory still as it was given.
+TEST(PrepareThumbnail, BeforePixelsComesOnceBetweenStatisticsAndPixels) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+      {"16 bits, integer values", File(ImageCards(16, 3, 2), Samples16({1, 2, 3, 400, 5, 6}))},
+      {"32-bit floats", File(ImageCards(-32, 2, 2), SamplesFloat({1.5f, -2.0f, 7.25f, 0.0f}))},
+      {"64 bits, no reader", File(ImageCards(64, 2, 1), std::string(16, '\x01'))},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint8_t> picture;
+    int calls = 0;
+    bool untouched = false;
+    const PreparedThumbnail t = PrepareThumbnail(
+        reinterpret_cast<const uint8_t*>(row.bytes.data()), row.bytes.size(),
+        [&](int32_t width, int32_t height) {
+          picture.assign(size_t(width) * size_t(height) * 4, 0xAA);
+          return picture.data();
+        },
+        [&] {
+          ++calls;
+          untouched = std::all_of(picture.begin(), picture.end(), [](uint8_t b) { return b == 0xAA; });
+        });
+    ASSERT_EQ(int(t.failure), int(ThumbnailFailure::None));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(std::count(picture.begin(), picture.end(), uint8_t{0xAA}), 0) << "every byte written afterwards";
   }
 }
 
