@@ -73,28 +73,25 @@ void CloseFileBytes(const FileBytes& f) {
   CloseHandle(f.file);
 }
 
-// Writes a zero (what a new DIB section holds) into each page of a range.
-DWORD WINAPI TouchPages(void* range) {
-  auto* r = static_cast<uint8_t**>(range);
-  for (uint8_t* p = r[0]; p < r[1]; p += 4096) *p = 0;
-  return 0;
-}
-
 // Takes in the pages of a large new picture on a second thread while the
 // decoder reads the samples for the statistics: handing out fresh pages is
-// a large part of the cost of a picture of tens of megabytes. Done before
-// the first pixel is written (Finish).
+// a large part of the cost of a picture of tens of megabytes. The pages go
+// in chunks to whichever thread asks next; once the statistics are done
+// (Finish), the decoder's own thread takes what is left, and the first
+// pixel is written only when every page is in.
 class PageTaker {
  public:
   void Start(uint8_t* bits, size_t size) {
     constexpr size_t kWorthAThread = size_t{8} << 20;
     if (bits == nullptr || size < kWorthAThread) return;
-    range_[0] = bits;
-    range_[1] = bits + size;
-    thread_ = CreateThread(nullptr, 0, TouchPages, range_, 0, nullptr);
+    bits_ = bits;
+    chunks_ = static_cast<LONG>((size + kChunk - 1) / kChunk);
+    size_ = size;
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
   }
   void Finish() {
     if (thread_ == nullptr) return;
+    TakeChunks();
     WaitForSingleObject(thread_, INFINITE);
     CloseHandle(thread_);
     thread_ = nullptr;
@@ -102,7 +99,25 @@ class PageTaker {
   ~PageTaker() { Finish(); }
 
  private:
-  uint8_t* range_[2] = {nullptr, nullptr};
+  static constexpr size_t kChunk = size_t{256} << 10;
+
+  static DWORD WINAPI Run(void* taker) {
+    static_cast<PageTaker*>(taker)->TakeChunks();
+    return 0;
+  }
+  // Writes a zero, what a new DIB section holds, into each page of the
+  // chunks this thread gets.
+  void TakeChunks() {
+    for (LONG c; (c = InterlockedIncrement(&next_) - 1) < chunks_;) {
+      const size_t begin = size_t(c) * kChunk, end = begin + kChunk < size_ ? begin + kChunk : size_;
+      for (size_t p = begin; p < end; p += 4096) bits_[p] = 0;
+    }
+  }
+
+  uint8_t* bits_ = nullptr;
+  size_t size_ = 0;
+  LONG chunks_ = 0;
+  volatile LONG next_ = 0;
   HANDLE thread_ = nullptr;
 };
 
