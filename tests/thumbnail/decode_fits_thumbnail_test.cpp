@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fits_builder.h"
@@ -97,6 +98,23 @@ TEST(DecodeFitsThumbnail, SamePictureFromAFixedAndANetworkDrive) {
     EXPECT_EQ(std::vector<uint8_t>(actual, actual + expected.pixels.size()), expected.pixels);
     DeleteFileA(path.c_str());
   }
+}
+
+// A picture of more than 8 MB has its pages taken in by a second thread
+// while the statistics are read: every pixel is still the portable decode's.
+TEST(DecodeFitsThumbnail, LargePictureHoldsEveryPixel) {
+  const int width = 2000, height = 1200;  // 9.6 MB of pixels
+  std::vector<int> samples(size_t(width) * height);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int>(1000 + (i * 7919) % 3000);
+  const std::string bytes = File(ImageCards(16, width, height), Samples16(samples));
+  const Decoded expected = DecodeBytes(bytes);
+  const std::string path = WriteTemp("decoder-large.fits", bytes);
+  Result r;
+  Decode(path, &r);
+  ASSERT_NE(r.info, nullptr);
+  const uint8_t* actual = static_cast<const uint8_t*>(r.pixels);
+  EXPECT_TRUE(std::equal(expected.pixels.begin(), expected.pixels.end(), actual));
+  DeleteFileA(path.c_str());
 }
 
 TEST(DecodeFitsThumbnail, ReportsEachDecodeToImageView) {
