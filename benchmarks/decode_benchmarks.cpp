@@ -39,8 +39,10 @@ std::string SkyData(int bitpix, uint32_t samples) {
   return data;
 }
 
-void DecodeImage(benchmark::State& state) {
-  const int bitpix = static_cast<int>(state.range(0));
+// A 2048 x 2048 star field of `bitpix` as the viewer holds it after the
+// header: TheFormat, the raw data unit and room for the values. Returns the
+// raw bytes, for a decode to start from afresh.
+std::string PlaceStarField(int bitpix) {
   const uint32_t side = 2048;
   FitsFormat f;
   f.bitpix = f.realbitpix = static_cast<int16_t>(bitpix < 0 ? -bitpix : bitpix);
@@ -48,17 +50,23 @@ void DecodeImage(benchmark::State& state) {
   f.bytepix = f.realbytepix = static_cast<int16_t>(f.bitpix / 8);
   f.imageSzH = f.imageSzV = side;
   f.imageSz = static_cast<int32_t>(side * side);
-  const std::string raw = SkyData(bitpix, side * side);
+  std::string raw = SkyData(bitpix, side * side);
   TheFormat = f;
   gDataSize = static_cast<uint32_t>(raw.size());
   gPixelBuffer = new uint8_t[raw.size()];
   gDoubleBuffer = new double[f.imageSz];
+  memcpy(gPixelBuffer, raw.data(), raw.size());
+  return raw;
+}
+
+void DecodeImage(benchmark::State& state) {
+  const std::string raw = PlaceStarField(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     memcpy(gPixelBuffer, raw.data(), raw.size());
     DoReadContinue();
     benchmark::DoNotOptimize(sumPV);
   }
-  state.SetItemsProcessed(state.iterations() * f.imageSz);
+  state.SetItemsProcessed(state.iterations() * TheFormat.imageSz);
   FreePixelBuffers();
 }
 BENCHMARK(DecodeImage)->Arg(8)->Arg(16)->Arg(-32)->Unit(benchmark::kMillisecond);
@@ -86,28 +94,15 @@ BENCHMARK(LoadRequest)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 // One rebuild of the display bitmap of a decoded star field: every sample
 // through the transfer (a table of raw samples for 8 and 16 bits).
 void MapImage(benchmark::State& state) {
-  const int bitpix = static_cast<int>(state.range(0));
-  const uint32_t side = 2048;
-  FitsFormat f;
-  f.bitpix = f.realbitpix = static_cast<int16_t>(bitpix < 0 ? -bitpix : bitpix);
-  f.isFloat = bitpix < 0;
-  f.bytepix = f.realbytepix = static_cast<int16_t>(f.bitpix / 8);
-  f.imageSzH = f.imageSzV = side;
-  f.imageSz = static_cast<int32_t>(side * side);
-  const std::string raw = SkyData(bitpix, side * side);
-  TheFormat = f;
-  gDataSize = static_cast<uint32_t>(raw.size());
-  gPixelBuffer = new uint8_t[raw.size()];
-  gDoubleBuffer = new double[f.imageSz];
-  memcpy(gPixelBuffer, raw.data(), raw.size());
+  PlaceStarField(static_cast<int>(state.range(0)));
   DoReadContinue();
-  std::vector<uint8_t> pixels(size_t{side} * side * 4);
+  std::vector<uint8_t> pixels(size_t{TheFormat.imageSzH} * TheFormat.imageSzV * 4);
   const Transfer transfer(minP, {3000, 100});
   for (auto _ : state) {
     MapDecodedImage(LoadedImage(), transfer, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
   }
-  state.SetItemsProcessed(state.iterations() * f.imageSz);
+  state.SetItemsProcessed(state.iterations() * TheFormat.imageSz);
   FreePixelBuffers();
 }
 BENCHMARK(MapImage)->Arg(8)->Arg(16)->Arg(-32)->Unit(benchmark::kMillisecond);
