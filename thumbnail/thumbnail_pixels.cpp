@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "integer_thumbnail.h"
+#include "picture_writer.h"
 
 namespace {
 
@@ -85,45 +86,6 @@ bool ForEachSample(MemoryFile* file, const ThumbnailHeader& header, SampleStatis
   }
 }
 
-// Puts mapped values, in file order, into their pixels of a bottom-up
-// bitmap: the first row of the file is the top row of the picture. One
-// plane is grey; three planes are red, green and blue.
-class PixelWriter {
- public:
-  PixelWriter(const ThumbnailHeader& header, double minimum, double step, uint8_t* pixels)
-      : width_(size_t(header.width)), height_(size_t(header.height)), grey_(Planes(header) == 1),
-        minimum_(minimum), step_(step), pixels_(pixels) {
-    StartRow();
-  }
-  void Put(double v) {
-    const uint8_t byte = MapValue(v, minimum_, step_);
-    // Byte offsets within a pixel: blue 0, green 1, red 2; the planes are
-    // red, green, blue.
-    if (grey_) {
-      row_[4 * column_] = row_[4 * column_ + 1] = row_[4 * column_ + 2] = byte;
-    } else {
-      row_[4 * column_ + 2 - plane_] = byte;
-    }
-    if (++column_ < width_) return;
-    column_ = 0;
-    if (++rowIndex_ == height_) {
-      rowIndex_ = 0;
-      ++plane_;
-    }
-    StartRow();
-  }
-
- private:
-  void StartRow() { row_ = pixels_ + (height_ - 1 - rowIndex_) * width_ * 4; }
-
-  const size_t width_, height_;
-  const bool grey_;
-  const double minimum_, step_;
-  uint8_t* const pixels_;
-  uint8_t* row_ = nullptr;
-  size_t column_ = 0, rowIndex_ = 0;
-  int plane_ = 0;
-};
 
 }  // namespace
 
@@ -200,10 +162,12 @@ SampleStatistics FillThumbnailPixels(MemoryFile* file, const ThumbnailHeader& he
     return statistics;
   }
   const DisplayLimits limits = ChooseDisplayLimits(header, statistics);
-  PixelWriter writer(header, statistics.minimum, limits.step, pixels);
+  PictureWriter writer(header, pixels);
   MemoryFile again = samples;
   SampleStatistics replayed;
-  ForEachSample(&again, header, &replayed, [&writer](double v) { writer.Put(v); });
+  const double minimum = statistics.minimum, step = limits.step;
+  ForEachSample(&again, header, &replayed,
+                [&](double v) { writer.Put(1, [&](size_t) { return MapValue(v, minimum, step); }); });
   for (size_t i = 0; i < pixelCount; ++i) pixels[4 * i + 3] = 0;
   return statistics;
 }
