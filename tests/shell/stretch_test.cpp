@@ -87,13 +87,19 @@ TEST(ShellStretch, StatisticsMatchNumpyOnTheSampledValues) {
   }
 }
 
-TEST(ShellStretch, BackgroundAtAQuarterBlackBelowTheNoise) {
+// A sky of 100 with a spread of 10 (MAD), and data up to 1000.
+PlaneStatistics SkyWithStars() {
   PlaneStatistics s;
   s.count = 1000;
   s.minimum = 0;
   s.maximum = 1000;
   s.median = 100;
   s.mad = 10;
+  return s;
+}
+
+TEST(ShellStretch, BackgroundAtAQuarterBlackBelowTheNoise) {
+  const PlaneStatistics s = SkyWithStars();
   Stretch stretch = AutoStretch(s);
   const double sigma = 1.4826 * 10;
   struct Row {
@@ -151,12 +157,7 @@ TEST(ShellStretch, DegenerateStatistics) {
 // The cache hands out the curve's levels: the hand rows above, then every
 // 16-bit value twice in two orders, far more values than it has slots.
 TEST(ShellStretch, LevelCacheGivesTheCurvesLevels) {
-  PlaneStatistics s;
-  s.count = 1000;
-  s.minimum = 0;
-  s.maximum = 1000;
-  s.median = 100;
-  s.mad = 10;
+  const PlaneStatistics s = SkyWithStars();
   const Stretch stretch = AutoStretch(s);
   LevelCache cache(stretch);
   struct Row {
