@@ -24,6 +24,9 @@ namespace {
 // the part around the visible area when the whole would be too large.
 // Written by NewView, read by the paint.
 ZoomedRect ScaledPart = {0, 0, 0, 0};
+// Whether TheScaledBitmap is a DIB section built by NewPartView (true) or
+// the whole copy NewWholeView stretched into a compatible bitmap.
+bool ScaledIsPart = false;
 
 HMENU BuildZoomMenu() {
   HMENU menu = CreatePopupMenu();
@@ -88,13 +91,20 @@ int NewWholeView() {
   if (target != nullptr && source != nullptr) {
     int savedTarget = SaveDC(target), savedSource = SaveDC(source);
     SelectObject(source, TheBitmap);
-    if (TheScaledBitmap != nullptr) DeleteObject(TheScaledBitmap);
-    TheScaledBitmap = CreateCompatibleBitmap(source, Width, Height);
+    // A whole copy of the same size is drawn over: a new one would cost its
+    // memory afresh for every image of a run of one size.
+    const bool reused = TheScaledBitmap != nullptr && ScaledPart.x == 0 && ScaledPart.y == 0 &&
+                        ScaledPart.width == Width && ScaledPart.height == Height && !ScaledIsPart;
+    if (!reused) {
+      if (TheScaledBitmap != nullptr) DeleteObject(TheScaledBitmap);
+      TheScaledBitmap = CreateCompatibleBitmap(source, Width, Height);
+    }
     if (TheScaledBitmap != nullptr) {
       SelectObject(target, TheScaledBitmap);
       SetStretchBltMode(target, COLORONCOLOR);
       StretchBlt(target, 0, 0, Width, Height, source, 0, 0, TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight, SRCCOPY);
       ScaledPart = {0, 0, Width, Height};
+      ScaledIsPart = false;
       result = 1;
     }
     RestoreDC(source, savedSource);
@@ -128,6 +138,7 @@ int NewPartView() {
   if (TheScaledBitmap != nullptr) DeleteObject(TheScaledBitmap);
   TheScaledBitmap = bitmap;
   ScaledPart = part;
+  ScaledIsPart = true;
   return 1;
 }
 
