@@ -138,6 +138,35 @@ TEST(ViewerView, KnownPixelsAtKnownLevels) {
   AutoOn = 0;
 }
 
+// Frames of one size in turn, fitted: each new image reuses the display
+// bitmap, the zoomed copy and the zoom of the one before, and shows its own
+// pixels (written out by hand: RawLoad maps 0..200 with gain 1.28).
+TEST(ViewerView, FramesOfOneSizeInTurnShowTheirOwnPixels) {
+  SetClientSize(300, 300);
+  AutoOn = 2;
+  UseZoomMenu('F');  // "&Fit to Window"
+  struct Row { const char* name; std::string file; std::vector<uint32_t> rgb; } rows[] = {
+    {"first frame", File(ImageCards(8, 4, 2), Samples8({0, 50, 100, 200, 25, 75, 150, 125})),
+     {0x000000, 0x404040, 0x808080, 0xFFFFFF, 0x202020, 0x606060, 0xC0C0C0, 0xA0A0A0}},
+    {"second frame", File(ImageCards(8, 4, 2), Samples8({200, 150, 100, 0, 125, 75, 50, 25})),
+     {0xFFFFFF, 0xC0C0C0, 0x808080, 0x000000, 0xA0A0A0, 0x606060, 0x404040, 0x202020}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load("frame.fits", row.file);
+    ASSERT_EQ(ZoomFit, 1);
+    ClientPixels p = ReadClient(MainWindow);
+    const int x0 = CentredOrigin(p.width, Width), y0 = CentredOrigin(p.height, Height);
+    for (int i = 0; i < 8; ++i) {
+      const int x = i % 4, y = i / 4;
+      // The middle of the square each sample fills.
+      EXPECT_EQ(p.at(x0 + (2 * x + 1) * Width / 8, y0 + (2 * y + 1) * Height / 4), row.rgb[i])
+          << "column " << x << ", row " << y;
+    }
+  }
+  AutoOn = 0;
+}
+
 TEST(ViewerView, ZoomMenuItemsAndStates) {
   SetClientSize(300, 300);
   Load("ramp.fits", Ramp16(64, 48));
