@@ -119,23 +119,34 @@ int NewWholeView() {
 // pixels the whole copy would show there.
 int NewPartView() {
   const ZoomedRect part = PartAround(VisiblePart(PlaceView()), kPartMargin, Width, Height);
-  BITMAPINFO info = {};
-  BITMAPINFOHEADER& h = info.bmiHeader;
-  h.biSize = sizeof h;
-  h.biWidth = part.width;
-  h.biHeight = -part.height;  // top-down, as FillZoomedPart writes it
-  h.biPlanes = 1;
-  h.biBitCount = 32;
-  h.biCompression = BI_RGB;
+  // A part of the size in place is filled again: a new image or a scroll at
+  // a high zoom then costs no fresh memory.
+  DIBSECTION held = {};
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap == nullptr || bits == nullptr) {
-    if (bitmap != nullptr) DeleteObject(bitmap);
-    return 0;
+  HBITMAP bitmap = nullptr;
+  if (ScaledIsPart && TheScaledBitmap != nullptr &&
+      GetObjectA(TheScaledBitmap, sizeof held, &held) == static_cast<int>(sizeof held) &&
+      held.dsBm.bmWidth == part.width && held.dsBm.bmHeight == part.height) {
+    bitmap = TheScaledBitmap;
+    bits = held.dsBm.bmBits;
+  } else {
+    BITMAPINFO info = {};
+    BITMAPINFOHEADER& h = info.bmiHeader;
+    h.biSize = sizeof h;
+    h.biWidth = part.width;
+    h.biHeight = -part.height;  // top-down, as FillZoomedPart writes it
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = BI_RGB;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr || bits == nullptr) {
+      if (bitmap != nullptr) DeleteObject(bitmap);
+      return 0;
+    }
   }
   FillZoomedPart(static_cast<const uint8_t*>(TheBitmapInfo.bmBits), TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight,
                  Width, Height, part, static_cast<uint8_t*>(bits));
-  if (TheScaledBitmap != nullptr) DeleteObject(TheScaledBitmap);
+  if (TheScaledBitmap != nullptr && TheScaledBitmap != bitmap) DeleteObject(TheScaledBitmap);
   TheScaledBitmap = bitmap;
   ScaledPart = part;
   ScaledIsPart = true;
