@@ -95,20 +95,31 @@ void PutGreyPicture(uint32_t width, uint32_t height, RowRange rows, uint8_t* pix
 #endif
 }
 
+// A raw sample's bytes as one machine word: the index of the tables below,
+// so that no sample is byte-swapped on the way.
+inline size_t StoredWord(const uint8_t* raw, size_t i) {
+  uint16_t stored;
+  memcpy(&stored, raw + 2 * i, 2);
+  return stored;
+}
+
 // The intensity of each raw sample of `image`, as the transfer of the value
-// the decoder makes of it.
+// the decoder makes of it; 16-bit samples indexed by StoredWord.
 std::vector<uint8_t> RawTable(const DecodedImage& image, const Transfer& transfer) {
   std::vector<uint8_t> table(size_t{1} << image.bitsPerSample);
   const int32_t flip = image.bzero != 0 ? 0x8000 : 0;  // signed 16-bit samples with BZERO
-  for (size_t word = 0; word < table.size(); ++word) {
+  for (size_t index = 0; index < table.size(); ++index) {
     double v;
     if (image.bitsPerSample == 8) {
-      v = static_cast<double>(word);
+      v = static_cast<double>(index);
     } else {
-      const int32_t sample = (static_cast<int32_t>(word) ^ flip) - flip;
+      const uint16_t stored = static_cast<uint16_t>(index);
+      uint8_t bytes[2];
+      memcpy(bytes, &stored, 2);
+      const int32_t sample = ((bytes[0] << 8 | bytes[1]) ^ flip) - flip;  // big-endian in the file
       v = sample * image.bscale + image.bzero;
     }
-    table[word] = std::isfinite(v) ? transfer(v) : 0;
+    table[index] = std::isfinite(v) ? transfer(v) : 0;
   }
   return table;
 }
@@ -135,7 +146,7 @@ void MapDecodedRows(const DecodedImage& image, const Transfer& transfer, RowRang
   }
   const std::vector<uint8_t> table = RawTable(image, transfer);
   const uint8_t* raw = image.raw;
-  auto word = [raw](size_t i) { return size_t{raw[2 * i]} << 8 | raw[2 * i + 1]; };
+  auto word = [raw](size_t i) { return StoredWord(raw, i); };
   if (image.planes == 1) {
     std::vector<uint32_t> grey(table.size());
     for (size_t i = 0; i < table.size(); ++i) grey[i] = Grey(table[i]);
