@@ -41,5 +41,5 @@ struct FitsImageInfo {
 };
 
 // Reads only header blocks. On failure returns false with `reason` set to a
-// short sentence for the user and `info` unspecified.
+// short sentence for the user and `info` not to be read.
 bool ReadImageInfo(ByteSource& source, FitsImageInfo* info, std::string* reason);

@@ -32,17 +32,17 @@ unsigned HexValue(double v) {
 
 // One conversion of the format (from its '%' to its letter) with the
 // argument it stands for: argument 0 is x, 1 is y, the others the values.
-std::string FormatArgument(const std::string& spec, int argument, int32_t x, int32_t y, const double* v) {
+std::string FormatArgument(const std::string& conversion, int argument, int32_t x, int32_t y, const double* v) {
   const double value = argument == 0 ? x : argument == 1 ? y : v[argument - 2];
   if (value != value) return "blank";
   // Each conversion gets the type its letter reads.
   char piece[kReadoutLength] = "";
-  if (strchr("fFeEgG", spec.back()) != nullptr) {
-    snprintf(piece, sizeof piece, spec.c_str(), value);
+  if (strchr("fFeEgG", conversion.back()) != nullptr) {
+    snprintf(piece, sizeof piece, conversion.c_str(), value);
   } else if (argument < 2) {
-    snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(value));
+    snprintf(piece, sizeof piece, conversion.c_str(), static_cast<int>(value));
   } else {
-    snprintf(piece, sizeof piece, spec.c_str(), HexValue(value));
+    snprintf(piece, sizeof piece, conversion.c_str(), HexValue(value));
   }
   return piece;
 }
