@@ -158,7 +158,7 @@ TEST(MapDecodedImage, ReplacedValuesAndColourPlanes) {
 
 // Rows mapped in pieces make the whole picture, and a piece writes only its
 // own rows: two pieces may be mapped at once.
-TEST(MapDecodedRows, PiecesMakeTheWholePictureAndTouchOnlyTheirRows) {
+TEST(ImageMapping, PiecesMakeTheWholePictureAndTouchOnlyTheirRows) {
   const uint32_t w = 3, h = 5;
   for (int planes : {1, 3}) {
     for (bool fromRaw : {false, true}) {
@@ -175,10 +175,11 @@ TEST(MapDecodedRows, PiecesMakeTheWholePictureAndTouchOnlyTheirRows) {
       std::vector<uint8_t> whole(w * h * 4, 0xEE);
       MapSamples(values.data(), w, h, planes, transfer, whole.data());
       std::vector<uint8_t> pieces(w * h * 4, 0xEE);
-      MapDecodedRows(image, transfer, {0, 2}, pieces.data());
+      const ImageMapping mapping(image, transfer);
+      mapping.MapRows({0, 2}, pieces.data());
       // Data rows 2..4 are memory rows 2..0, still untouched.
       EXPECT_EQ(std::vector<uint8_t>(pieces.begin(), pieces.begin() + 3 * w * 4), std::vector<uint8_t>(3 * w * 4, 0xEE));
-      MapDecodedRows(image, transfer, {2, h}, pieces.data());
+      mapping.MapRows({2, h}, pieces.data());
       EXPECT_EQ(pieces, whole);
     }
   }

@@ -128,43 +128,49 @@ std::vector<uint8_t> RawTable(const DecodedImage& image, const Transfer& transfe
 
 void MapSamples(const double* values, uint32_t width, uint32_t height, int planes, const Transfer& transfer,
                 uint8_t* pixels) {
-  const DecodedImage image{values, nullptr, width, height, planes, 0, 1, 0, false};
-  MapDecodedRows(image, transfer, {0, height}, pixels);
-}
-
-void MapDecodedRows(const DecodedImage& image, const Transfer& transfer, RowRange rows, uint8_t* pixels) {
-  const uint32_t w = image.width, h = image.height;
-  const bool tabled = image.valuesFromRaw && (image.bitsPerSample == 8 || image.bitsPerSample == 16);
-  if (!tabled) {
-    const double* values = image.values;
-    if (image.planes == 1) {
-      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
-    } else {
-      PutColourPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return transfer(values[i]); });
-    }
-    return;
-  }
-  const std::vector<uint8_t> table = RawTable(image, transfer);
-  const uint8_t* raw = image.raw;
-  auto word = [raw](size_t i) { return StoredWord(raw, i); };
-  if (image.planes == 1) {
-    std::vector<uint32_t> grey(table.size());
-    for (size_t i = 0; i < table.size(); ++i) grey[i] = Grey(table[i]);
-    const uint32_t* g = grey.data();
-    if (image.bitsPerSample == 8) {
-      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return g[raw[i]]; });
-    } else {
-      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return g[word(i)]; });
-    }
-  } else if (image.bitsPerSample == 8) {
-    PutColourPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return table[raw[i]]; });
-  } else {
-    PutColourPicture(w, h, image.planes, rows, pixels, [&](size_t i) { return table[word(i)]; });
-  }
+  MapDecodedImage({values, nullptr, width, height, planes, 0, 1, 0, false}, transfer, pixels);
 }
 
 void MapDecodedImage(const DecodedImage& image, const Transfer& transfer, uint8_t* pixels) {
-  MapDecodedRows(image, transfer, {0, image.height}, pixels);
+  ImageMapping(image, transfer).MapRows({0, image.height}, pixels);
+}
+
+ImageMapping::ImageMapping(const DecodedImage& image, const Transfer& transfer) : image_(image), transfer_(transfer) {
+  if (!image.valuesFromRaw || (image.bitsPerSample != 8 && image.bitsPerSample != 16)) return;
+  table_ = RawTable(image, transfer);
+  if (image.planes != 1) return;
+  grey_.resize(table_.size());
+  for (size_t i = 0; i < table_.size(); ++i) grey_[i] = Grey(table_[i]);
+}
+
+void ImageMapping::MapRows(RowRange rows, uint8_t* pixels) const {
+  const uint32_t w = image_.width, h = image_.height;
+  const int planes = image_.planes;
+  if (table_.empty()) {
+    const double* values = image_.values;
+    const Transfer& transfer = transfer_;
+    if (planes == 1) {
+      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
+    } else {
+      PutColourPicture(w, h, planes, rows, pixels, [&](size_t i) { return transfer(values[i]); });
+    }
+    return;
+  }
+  const uint8_t* raw = image_.raw;
+  const uint8_t* table = table_.data();
+  const uint32_t* grey = grey_.data();
+  auto word = [raw](size_t i) { return StoredWord(raw, i); };
+  if (planes == 1) {
+    if (image_.bitsPerSample == 8) {
+      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return grey[raw[i]]; });
+    } else {
+      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return grey[word(i)]; });
+    }
+  } else if (image_.bitsPerSample == 8) {
+    PutColourPicture(w, h, planes, rows, pixels, [&](size_t i) { return table[raw[i]]; });
+  } else {
+    PutColourPicture(w, h, planes, rows, pixels, [&](size_t i) { return table[word(i)]; });
+  }
 }
 
 int FitZoom(int clientWidth, int clientHeight, uint32_t imageWidth, uint32_t imageHeight, int current) {

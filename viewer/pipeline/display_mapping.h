@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // What the automatic levels are computed from.
 struct LevelSources {
@@ -72,9 +73,22 @@ void MapDecodedImage(const DecodedImage& image, const Transfer& transfer, uint8_
 struct RowRange {
   uint32_t first, end;
 };
-// The pixels of those rows of MapDecodedImage's picture, and no others: two
-// callers with rows that do not overlap may run at once.
-void MapDecodedRows(const DecodedImage& image, const Transfer& transfer, RowRange rows, uint8_t* pixels);
+
+// The mapping of one decoded image under one transfer, ready to fill rows:
+// the table of raw samples, where the image takes one, is made once here.
+class ImageMapping {
+ public:
+  ImageMapping(const DecodedImage& image, const Transfer& transfer);
+  // The pixels of those rows of MapDecodedImage's picture, and no others:
+  // calls with rows that do not overlap may run at once.
+  void MapRows(RowRange rows, uint8_t* pixels) const;
+
+ private:
+  DecodedImage image_;
+  Transfer transfer_;
+  std::vector<uint8_t> table_;  // by raw sample, for colour planes
+  std::vector<uint32_t> grey_;  // by raw sample, whole grey pixels
+};
 
 // Fit-to-window zoom in percent: the smaller of the two ratios of client
 // size plus one to image size, never below 1. An empty image keeps `current`.

@@ -57,15 +57,14 @@ bool BitmapFits() {
 
 // The rows of a picture that a second thread maps.
 struct MappingJob {
-  DecodedImage image;
-  Transfer transfer;
+  const ImageMapping* mapping;
   RowRange rows;
   uint8_t* pixels;
 };
 
 DWORD WINAPI MapRows(void* job) {
   const auto* j = static_cast<const MappingJob*>(job);
-  MapDecodedRows(j->image, j->transfer, j->rows, j->pixels);
+  j->mapping->MapRows(j->rows, j->pixels);
   return 0;
 }
 
@@ -75,19 +74,19 @@ DWORD WINAPI MapRows(void* job) {
 void MapImage(void* pixels) {
   constexpr uint64_t kSplitSamples = 1u << 20;
   const DecodedImage image = LoadedImage();
-  const Transfer transfer(minP, {ScaleBrightness, ScaleContrast});
+  const ImageMapping mapping(image, Transfer(minP, {ScaleBrightness, ScaleContrast}));
   uint8_t* const bits = static_cast<uint8_t*>(pixels);
   const uint32_t half = image.height / 2;
-  MappingJob upper{image, transfer, {0, half}, bits};
+  MappingJob upper{&mapping, {0, half}, bits};
   HANDLE worker = nullptr;
   if (uint64_t{image.width} * image.height * image.planes >= kSplitSamples) {
     worker = CreateThread(nullptr, 0, MapRows, &upper, 0, nullptr);
   }
   if (worker == nullptr) {
-    MapDecodedImage(image, transfer, bits);
+    mapping.MapRows({0, image.height}, bits);
     return;
   }
-  MapDecodedRows(image, transfer, {half, image.height}, bits);
+  mapping.MapRows({half, image.height}, bits);
   WaitForSingleObject(worker, INFINITE);
   CloseHandle(worker);
 }
