@@ -24,9 +24,6 @@ namespace {
 // the part around the visible area when the whole would be too large.
 // Written by NewView, read by the paint.
 ZoomedRect ScaledPart = {0, 0, 0, 0};
-// Whether TheScaledBitmap is a DIB section built by NewPartView (true) or
-// the whole copy NewWholeView stretched into a compatible bitmap.
-bool ScaledIsPart = false;
 
 HMENU BuildZoomMenu() {
   HMENU menu = CreatePopupMenu();
@@ -91,10 +88,11 @@ int NewWholeView() {
   if (target != nullptr && source != nullptr) {
     int savedTarget = SaveDC(target), savedSource = SaveDC(source);
     SelectObject(source, TheBitmap);
-    // A whole copy of the same size is drawn over: a new one would cost its
-    // memory afresh for every image of a run of one size.
-    const bool reused = TheScaledBitmap != nullptr && ScaledPart.x == 0 && ScaledPart.y == 0 &&
-                        ScaledPart.width == Width && ScaledPart.height == Height && !ScaledIsPart;
+    // A copy of the same size is drawn over: a new one would cost its memory
+    // afresh for every image of a run of one size.
+    BITMAP held = {};
+    const bool reused = TheScaledBitmap != nullptr && GetObjectA(TheScaledBitmap, sizeof held, &held) != 0 &&
+                        held.bmWidth == Width && held.bmHeight == Height;
     if (!reused) {
       if (TheScaledBitmap != nullptr) DeleteObject(TheScaledBitmap);
       TheScaledBitmap = CreateCompatibleBitmap(source, Width, Height);
@@ -104,7 +102,6 @@ int NewWholeView() {
       SetStretchBltMode(target, COLORONCOLOR);
       StretchBlt(target, 0, 0, Width, Height, source, 0, 0, TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight, SRCCOPY);
       ScaledPart = {0, 0, Width, Height};
-      ScaledIsPart = false;
       result = 1;
     }
     RestoreDC(source, savedSource);
@@ -124,9 +121,11 @@ int NewPartView() {
   DIBSECTION held = {};
   void* bits = nullptr;
   HBITMAP bitmap = nullptr;
-  if (ScaledIsPart && TheScaledBitmap != nullptr &&
-      GetObjectA(TheScaledBitmap, sizeof held, &held) == static_cast<int>(sizeof held) &&
-      held.dsBm.bmWidth == part.width && held.dsBm.bmHeight == part.height) {
+  // Only a top-down DIB section of the part's size takes its rows as
+  // FillZoomedPart writes them (the whole copy, made compatible with the
+  // bottom-up display bitmap, never is).
+  if (TheScaledBitmap != nullptr && GetObjectA(TheScaledBitmap, sizeof held, &held) == static_cast<int>(sizeof held) &&
+      held.dsBmih.biWidth == part.width && held.dsBmih.biHeight == -part.height) {
     bitmap = TheScaledBitmap;
     bits = held.dsBm.bmBits;
   } else {
@@ -149,7 +148,6 @@ int NewPartView() {
   if (TheScaledBitmap != nullptr && TheScaledBitmap != bitmap) DeleteObject(TheScaledBitmap);
   TheScaledBitmap = bitmap;
   ScaledPart = part;
-  ScaledIsPart = true;
   return 1;
 }
 
