@@ -9,8 +9,8 @@
 namespace {
 
 constexpr int32_t kImageViewCode = 3060;
-// Larger files have always been refused: the reader counts bytes in signed
-// 32 bits, and its record once shared one allocation with the bytes.
+// The reader counts bytes in signed 32 bits; the limit keeps room for its
+// record below that, as it has always been.
 constexpr DWORD kMaxFileSize = static_cast<DWORD>(INT32_MAX - sizeof(MemoryFile));
 
 // The file's bytes for the decode. The file stays open without write
