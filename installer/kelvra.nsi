@@ -156,14 +156,25 @@ Function MapExtension
   Pop $R0
 FunctionEnd
 
-; Runs regsvr32 on the installed DLL named on the stack. A failure is shown
-; (and only logged in silent mode) and makes the installer's exit code 2.
+; Runs regsvr32 on the installed DLL named on the stack. A DLL just written
+; may be held for a moment by another program (a virus scanner reading it):
+; a failed registration is tried once more a second later. A failure of
+; both is shown (and only logged in silent mode) and makes the installer's
+; exit code 2.
 Function RegisterServer
   Exch $R0
   Push $R1
   StrCpy $R1 ""
   ClearErrors
   ExecWait '"$SYSDIR\regsvr32.exe" /s "$INSTDIR\$R0"' $R1
+  ${If} ${Errors}
+  ${OrIf} $R1 != 0
+    DetailPrint "Registering $R0 failed (regsvr32 exit code $R1); trying again"
+    Sleep 1000
+    StrCpy $R1 ""
+    ClearErrors
+    ExecWait '"$SYSDIR\regsvr32.exe" /s "$INSTDIR\$R0"' $R1
+  ${EndIf}
   ${If} ${Errors}
   ${OrIf} $R1 != 0
     DetailPrint "Registering $R0 failed (regsvr32 exit code $R1)"
