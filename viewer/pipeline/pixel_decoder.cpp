@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "header_parser.h"
+#include "sample_blocks.h"
 
 double minP = 0, maxP = 0, sumPV = 0;
 uint32_t countPV = 0;
@@ -54,7 +55,6 @@ void EndStatistics(uint32_t blanks) {
   if (countPV == 0) minP = maxP = sumPV = 0;
 }
 
-inline uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 inline uint32_t BigEndian32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
@@ -69,13 +69,38 @@ class RunningSum {
   // Adds n values no larger in magnitude than `largest`; blanks (NaN), which
   // only a sum of doubles can meet, are skipped.
   void Add(const double* v, uint32_t n, double largest) {
-    if (integral_ && bound_ + largest * n < 9007199254740992.0) {
-      bound_ += largest * n;
+    if (TakesIntegers(n, largest)) {
       int64_t s = 0;
       for (uint32_t i = 0; i < n; ++i) s += static_cast<int64_t>(v[i]);
       integer_ += s;
       return;
     }
+    AddInFileOrder(v, n);
+  }
+  // As Add, for the values sample * bscale + bzero of integer samples whose
+  // sum is known: while the sum stays exact it is that of the samples scaled,
+  // and the values need not be read again.
+  void AddSamples(const double* v, uint32_t n, double largest, int64_t sampleSum, double bscale, double bzero) {
+    if (TakesIntegers(n, largest)) {
+      integer_ += static_cast<int64_t>(bscale) * sampleSum + static_cast<int64_t>(bzero) * n;
+      return;
+    }
+    AddInFileOrder(v, n);
+  }
+  void Finish() {
+    if (integral_) sumPV = static_cast<double>(integer_);
+  }
+
+ private:
+  // Whether n more values of at most `largest` keep every partial sum
+  // below 2^53 (so exact in 64-bit integers); counts them in if so. Each
+  // term of a scaled sample sum is then below 2^53 as well.
+  bool TakesIntegers(uint32_t n, double largest) {
+    if (!integral_ || !(bound_ + largest * n < 9007199254740992.0)) return false;
+    bound_ += largest * n;
+    return true;
+  }
+  void AddInFileOrder(const double* v, uint32_t n) {
     if (integral_) {
       integral_ = false;
       sumPV = static_cast<double>(integer_);
@@ -84,11 +109,7 @@ class RunningSum {
       if (v[i] == v[i]) sumPV += v[i];
     }
   }
-  void Finish() {
-    if (integral_) sumPV = static_cast<double>(integer_);
-  }
 
- private:
   bool integral_;
   double bound_ = 0;
   int64_t integer_ = 0;
@@ -124,19 +145,11 @@ inline double LargestMagnitude(const double* v, uint32_t n) {
 
 void ReadSomeData8(int32_t, uint8_t* raw) {
   StartStatistics(255, 0);
-  const uint32_t n = SampleCount();
-  uint8_t lo = 255, hi = 0;
-  uint64_t sum = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t b = raw[i];
-    gDoubleBuffer[i] = b;
-    lo = b < lo ? b : lo;
-    hi = b > hi ? b : hi;
-    sum += b;
-  }
-  minP = lo;
-  maxP = hi;
-  sumPV = static_cast<double>(sum);  // below 2^36: exact, as the sum in file order
+  const SampleSummary samples = ConvertBlock8(raw, SampleCount(), gDoubleBuffer);
+  FinishConvertedBlocks();
+  minP = samples.low;
+  maxP = samples.high;
+  sumPV = static_cast<double>(samples.sum);  // below 2^40: exact, as the sum in file order
   EndStatistics(0);
   valuesFromRaw = 1;  // the bytes themselves, unscaled
 }
@@ -145,9 +158,8 @@ void ReadSomeData(int32_t, uint8_t* raw) {
   StartStatistics(4294967295.0, -4294967295.0);
   if (TheFormat.bscale == 0) TheFormat.bscale = 1;
   const double bscale = TheFormat.bscale, bzero = TheFormat.bzero;
-  // With BZERO the 16 bits are signed: flipping the top bit and taking
-  // 0x8000 off reads them so without a branch.
-  const int32_t flip = bzero != 0 ? 0x8000 : 0;
+  // With BZERO the 16 bits are signed.
+  const bool isSigned = bzero != 0;
   RunningSum sum(Integral(bscale) && Integral(bzero));
   const bool mayBlank = MayBlank(65535, bscale, bzero);
   // When every value is an integer below 2^53 (so exact, however the
@@ -164,22 +176,16 @@ void ReadSomeData(int32_t, uint8_t* raw) {
   bool caught = false;
   for (uint32_t start = 0; start < n; start += kBlock) {
     const uint32_t count = n - start < kBlock ? n - start : kBlock;
-    const uint8_t* in = raw + 2 * size_t{start};
-    int32_t low = 65535, high = -65535;
-    for (uint32_t i = 0; i < count; ++i) {
-      const int32_t sample = (int32_t{BigEndian16(in + 2 * i)} ^ flip) - flip;
-      out[start + i] = sample * bscale + bzero;
-      low = sample < low ? sample : low;
-      high = sample > high ? sample : high;
-    }
     double* v = out + start;
+    const SampleSummary samples = ConvertBlock16(raw + 2 * size_t{start}, count, isSigned, bscale, bzero, v);
+    const int32_t low = samples.low, high = samples.high;
     if (ordered && !firstPending) {
       const double largest = (bscale > 0 ? high : low) * bscale + bzero;
       const double smallest = (bscale > 0 ? low : high) * bscale + bzero;
       if (largest <= maxP + 32767) {
         if (largest > maxP) maxP = largest;
         if (smallest < minP) minP = smallest;
-        sum.Add(v, count, 65535 * std::fabs(bscale) + std::fabs(bzero));
+        sum.AddSamples(v, count, 65535 * std::fabs(bscale) + std::fabs(bzero), samples.sum, bscale, bzero);
         continue;
       }
     }
@@ -209,6 +215,7 @@ void ReadSomeData(int32_t, uint8_t* raw) {
     }
     sum.Add(v, count, 65535 * std::fabs(bscale) + std::fabs(bzero));
   }
+  FinishConvertedBlocks();
   sum.Finish();
   EndStatistics(blanks);
   valuesFromRaw = !caught;
