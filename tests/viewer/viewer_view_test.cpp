@@ -273,21 +273,29 @@ std::vector<RECT> ToolStrip() {
   return rects;
 }
 
-// Zoomed copies larger than the bound: the view builds the part around
-// what is visible, and shows exactly the pixels of the whole copy wherever
-// it is scrolled to, enlarged (with and without ties between two source
-// pixels) and reduced.
-TEST(ViewerView, ZoomedPartShowsThePixelsOfTheWholeCopy) {
+// The view builds its zoomed copy itself, the whole of it or, beyond the
+// bound, the part around what is visible, and maps the display bitmap's
+// rows as it reads them. Wherever it is scrolled to, it shows exactly the
+// pixels of the platform's stretch of the whole display bitmap: reduced,
+// enlarged (with and without ties between two source pixels), at a zoom
+// whose rows the previous one never read.
+TEST(ViewerView, ZoomedCopyShowsThePixelsOfThePlatformsStretch) {
   SetClientSize(300, 300);
-  struct Row { const char* name; int width, height, zoom; } rows[] = {
-    {"700 x 500 at 500 %", 700, 500, 500},
-    {"1400 x 1000 at 250 %", 1400, 1000, 250},
-    {"4000 x 3000 at 90 %", 4000, 3000, 90},
+  struct Row { const char* name; int width, height, zoom; bool whole; } rows[] = {
+    {"2000 x 1500 at 27 %", 2000, 1500, 27, true},
+    {"333 x 251 at 300 %", 333, 251, 300, true},
+    {"700 x 500 at 500 %", 700, 500, 500, false},
+    {"1400 x 1000 at 250 %", 1400, 1000, 250, false},
+    {"4000 x 3000 at 90 %", 4000, 3000, 90, false},
+    {"4000 x 3000 at 13 %", 4000, 3000, 13, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<int> values(static_cast<size_t>(row.width) * row.height);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int>(i % row.width * 7 + i / row.width * 13 % 4000);
+    // Each row's own values: a copy that kept rows of the image before would show.
+    for (size_t i = 0; i < values.size(); ++i) {
+      values[i] = static_cast<int>((i % row.width * 7 + i / row.width * 13 + row.zoom) % 4000);
+    }
     Load("large.fits", File(ImageCards(16, row.width, row.height), Samples16(values)));
     ZoomFit = 0;
     SetZoom(row.zoom);
@@ -295,7 +303,12 @@ TEST(ViewerView, ZoomedPartShowsThePixelsOfTheWholeCopy) {
     ASSERT_EQ(Width, row.width * row.zoom / 100);
     BITMAP scaled = {};
     ASSERT_NE(GetObjectA(TheScaledBitmap, sizeof scaled, &scaled), 0);
-    EXPECT_LT(static_cast<int64_t>(scaled.bmWidth) * scaled.bmHeight * 4, 8 << 20) << "only a part is kept";
+    if (row.whole) {
+      EXPECT_EQ(scaled.bmWidth, Width);
+      EXPECT_EQ(scaled.bmHeight, Height);
+    } else {
+      EXPECT_LT(static_cast<int64_t>(scaled.bmWidth) * scaled.bmHeight * 4, 8 << 20) << "only a part is kept";
+    }
     // Scroll positions as eighths of the scroll range, across the margins.
     for (int eighth : {0, 1, 4, 8}) {
       SCOPED_TRACE(eighth);

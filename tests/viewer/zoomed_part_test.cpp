@@ -100,10 +100,49 @@ TEST(ZoomedPart, FillsTopDownRowsOfSourcePixels) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<uint8_t> out(size_t(row.part.width) * row.part.height * 4, 0xEE);
-    FillZoomedPart(bitmap.data(), 3, 2, 6, 4, row.part, out.data());
+    ZoomedFill(3, 2, 6, 4, row.part).FillRows(bitmap.data(), 0, row.part.height, out.data(), [](int32_t) {});
     std::vector<int> firstBytes;
     for (size_t i = 0; i < out.size(); i += 4) firstBytes.push_back(out[i]);
     EXPECT_EQ(firstBytes, row.expected);
+  }
+}
+
+// Each data row a fill reads is announced once, before it is read: the view
+// maps the display row there. A 2-row bitmap at 200 %: zoomed rows 0 and 1
+// read data row 0, rows 2 and 3 data row 1.
+std::vector<int32_t> announced;
+
+TEST(ZoomedPart, AnnouncesEachDataRowBeforeReadingIt) {
+  std::vector<uint8_t> bitmap(3 * 2 * 4, 0);
+  std::vector<uint8_t> out(6 * 4 * 4);
+  announced.clear();
+  ZoomedFill(3, 2, 6, 4, {0, 0, 6, 4}).FillRows(bitmap.data(), 0, 4, out.data(), [](int32_t r) {
+    announced.push_back(r);
+  });
+  EXPECT_EQ(announced, (std::vector<int32_t>{0, 1}));
+  announced.clear();
+  ZoomedFill(3, 2, 6, 4, {0, 0, 6, 4}).FillRows(bitmap.data(), 2, 4, out.data(), [](int32_t r) {
+    announced.push_back(r);
+  });
+  EXPECT_EQ(announced, (std::vector<int32_t>{1}));
+}
+
+// The split gives two halves that read no data row in common.
+TEST(ZoomedPart, SplitsWhereTheDataRowChanges) {
+  struct Row {
+    const char* name;
+    int32_t height, zoomedHeight;
+    ZoomedRect part;
+    int32_t split;
+  } rows[] = {
+      {"3 rows at 500 %: data rows 0 x5, 1 x5, 2 x5", 3, 15, {0, 0, 1, 15}, 10},
+      {"10 rows to 7: 0 1 3 4 6 7 9", 10, 7, {0, 0, 1, 7}, 3},
+      {"one data row at 500 %", 1, 5, {0, 0, 1, 5}, 0},
+      {"a part of one row", 10, 50, {0, 20, 1, 1}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ZoomedFill(1, row.height, 1, row.zoomedHeight, row.part).Split(), row.split);
   }
 }
 

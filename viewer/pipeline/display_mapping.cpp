@@ -65,21 +65,22 @@ void PutColourPicture(uint32_t width, uint32_t height, int planes, RowRange rows
 }
 
 // Rows of a grey picture from `pixel(sample index)`, whole pixels at a time.
-// Where the processor has them, the stores bypass the caches: the picture is
-// far larger than they are and is not read back soon.
+// Where the processor has them and `stream` asks for it, the stores bypass
+// the caches: a whole picture is far larger than they are and is not read
+// back soon.
 template <typename Pixel>
-void PutGreyPicture(uint32_t width, uint32_t height, RowRange rows, uint8_t* pixels, Pixel pixel) {
+void PutGreyPicture(uint32_t width, uint32_t height, RowRange rows, bool stream, uint8_t* pixels, Pixel pixel) {
   const size_t rowBytes = size_t{width} * 4;
   for (uint32_t r = rows.first; r < rows.end; ++r) {
     uint8_t* row = pixels + size_t{height - 1 - r} * rowBytes;
     const size_t first = size_t{r} * width;
     uint32_t c = 0;
 #if defined(__SSE2__)
-    for (; c < width && reinterpret_cast<uintptr_t>(row + 4 * size_t{c}) % 16 != 0; ++c) {
+    for (; stream && c < width && reinterpret_cast<uintptr_t>(row + 4 * size_t{c}) % 16 != 0; ++c) {
       const uint32_t px = pixel(first + c);
       memcpy(row + 4 * size_t{c}, &px, 4);
     }
-    for (; c + 4 <= width; c += 4) {
+    for (; stream && c + 4 <= width; c += 4) {
       const __m128i four = _mm_setr_epi32(static_cast<int>(pixel(first + c)), static_cast<int>(pixel(first + c + 1)),
                                           static_cast<int>(pixel(first + c + 2)), static_cast<int>(pixel(first + c + 3)));
       _mm_stream_si128(reinterpret_cast<__m128i*>(row + 4 * size_t{c}), four);
@@ -91,7 +92,7 @@ void PutGreyPicture(uint32_t width, uint32_t height, RowRange rows, uint8_t* pix
     }
   }
 #if defined(__SSE2__)
-  _mm_sfence();  // the streamed stores are seen before anyone reads the picture
+  if (stream) _mm_sfence();  // the streamed stores are seen before anyone reads the picture
 #endif
 }
 
@@ -143,14 +144,14 @@ ImageMapping::ImageMapping(const DecodedImage& image, const Transfer& transfer) 
   for (size_t i = 0; i < table_.size(); ++i) grey_[i] = Grey(table_[i]);
 }
 
-void ImageMapping::MapRows(RowRange rows, uint8_t* pixels) const {
+void ImageMapping::Map(RowRange rows, bool stream, uint8_t* pixels) const {
   const uint32_t w = image_.width, h = image_.height;
   const int planes = image_.planes;
   if (table_.empty()) {
     const double* values = image_.values;
     const Transfer& transfer = transfer_;
     if (planes == 1) {
-      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
+      PutGreyPicture(w, h, rows, stream, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
     } else {
       PutColourPicture(w, h, planes, rows, pixels, [&](size_t i) { return transfer(values[i]); });
     }
@@ -162,9 +163,9 @@ void ImageMapping::MapRows(RowRange rows, uint8_t* pixels) const {
   auto word = [raw](size_t i) { return StoredWord(raw, i); };
   if (planes == 1) {
     if (image_.bitsPerSample == 8) {
-      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return grey[raw[i]]; });
+      PutGreyPicture(w, h, rows, stream, pixels, [&](size_t i) { return grey[raw[i]]; });
     } else {
-      PutGreyPicture(w, h, rows, pixels, [&](size_t i) { return grey[word(i)]; });
+      PutGreyPicture(w, h, rows, stream, pixels, [&](size_t i) { return grey[word(i)]; });
     }
   } else if (image_.bitsPerSample == 8) {
     PutColourPicture(w, h, planes, rows, pixels, [&](size_t i) { return table[raw[i]]; });
@@ -172,6 +173,10 @@ void ImageMapping::MapRows(RowRange rows, uint8_t* pixels) const {
     PutColourPicture(w, h, planes, rows, pixels, [&](size_t i) { return table[word(i)]; });
   }
 }
+
+void ImageMapping::MapRows(RowRange rows, uint8_t* pixels) const { Map(rows, true, pixels); }
+
+void ImageMapping::MapRow(uint32_t row, uint8_t* pixels) const { Map({row, row + 1}, false, pixels); }
 
 int FitZoom(int clientWidth, int clientHeight, uint32_t imageWidth, uint32_t imageHeight, int current) {
   if (imageWidth == 0 || imageHeight == 0) return current;

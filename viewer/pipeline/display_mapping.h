@@ -82,8 +82,13 @@ class ImageMapping {
   // The pixels of those rows of MapDecodedImage's picture, and no others:
   // calls with rows that do not overlap may run at once.
   void MapRows(RowRange rows, uint8_t* pixels) const;
+  // The same for one row about to be read: its pixels are stored through
+  // the caches (MapRows stores a whole picture past them).
+  void MapRow(uint32_t row, uint8_t* pixels) const;
 
  private:
+  void Map(RowRange rows, bool stream, uint8_t* pixels) const;
+
   DecodedImage image_;
   Transfer transfer_;
   std::vector<uint8_t> table_;  // by raw sample, for colour planes

@@ -1,7 +1,12 @@
 // Rebuilds the display bitmap from the decoded image under the current
-// levels (or new ones, by the load-levels mode). What the windows do with a
-// new bitmap (fit, title, scroll bars) is the paint path's work.
+// levels (or new ones, by the load-levels mode). Its rows are mapped as the
+// views read them: a picture fitted to the window reads a few hundred rows
+// of thousands, a high zoom fewer still. What the windows do with a new
+// bitmap (fit, title, scroll bars) is the paint path's work.
 #include <windows.h>
+
+#include <memory>
+#include <vector>
 
 #include "display_mapping.h"
 #include "header_parser.h"
@@ -55,51 +60,38 @@ bool BitmapFits() {
          TheBitmapInfo.bmHeight == static_cast<LONG>(TheFormat.imageSzV);
 }
 
-// The rows of a picture that a second thread maps.
-struct MappingJob {
-  const ImageMapping* mapping;
-  RowRange rows;
-  uint8_t* pixels;
-};
+// The mapping of the image on display under the levels of TheBitmap, and
+// which of its data rows are in TheBitmap so far. Written by NewBitmap,
+// which maps none, and by MapBitmapRow.
+std::unique_ptr<ImageMapping> bitmapMapping;
+std::vector<uint8_t> rowMapped;
 
-DWORD WINAPI MapRows(void* job) {
-  const auto* j = static_cast<const MappingJob*>(job);
-  j->mapping->MapRows(j->rows, j->pixels);
-  return 0;
-}
-
-// A large picture is mapped in two halves at once, the upper one on a
-// thread of its own: one core alone waits on memory for most of the time.
-// Both halves are done when this returns.
-void MapImage(void* pixels) {
-  constexpr uint64_t kSplitSamples = 1u << 20;
-  const DecodedImage image = LoadedImage();
-  const ImageMapping mapping(image, Transfer(minP, {ScaleBrightness, ScaleContrast}));
-  uint8_t* const bits = static_cast<uint8_t*>(pixels);
-  const uint32_t half = image.height / 2;
-  MappingJob upper{&mapping, {0, half}, bits};
-  HANDLE worker = nullptr;
-  if (uint64_t{image.width} * image.height * image.planes >= kSplitSamples) {
-    worker = CreateThread(nullptr, 0, MapRows, &upper, 0, nullptr);
-  }
-  if (worker == nullptr) {
-    mapping.MapRows({0, image.height}, bits);
-    return;
-  }
-  mapping.MapRows({half, image.height}, bits);
-  WaitForSingleObject(worker, INFINITE);
-  CloseHandle(worker);
+// TheBitmap, new or kept, holds none of the image's rows under the levels
+// just chosen.
+void StartMapping() {
+  bitmapMapping = std::make_unique<ImageMapping>(LoadedImage(), Transfer(minP, {ScaleBrightness, ScaleContrast}));
+  rowMapped.assign(TheFormat.imageSzV, 0);
+  NewBitmapData = 0;
 }
 
 }  // namespace
 
+void MapBitmapRow(int32_t row) {
+  if (bitmapMapping == nullptr || TheBitmap == nullptr || row < 0 || static_cast<size_t>(row) >= rowMapped.size() ||
+      rowMapped[row]) {
+    return;
+  }
+  rowMapped[row] = 1;
+  bitmapMapping->MapRow(static_cast<uint32_t>(row), static_cast<uint8_t*>(TheBitmapInfo.bmBits));
+}
+
 int NewBitmap() {
   if (gDoubleBuffer == nullptr) return 0;
+  bitmapMapping.reset();
   avgPV = countPV > 0 ? sumPV / countPV : 0;
   ChooseLevels();
   if (BitmapFits()) {
-    MapImage(TheBitmapInfo.bmBits);
-    NewBitmapData = 0;
+    StartMapping();
     return 1;
   }
 
@@ -116,13 +108,12 @@ int NewBitmap() {
     ReportFailure("NewBitmap", "CreateDibSection failed");
     return 0;
   }
-  MapImage(pixels);
   DeleteDC(memory);
   if (GetObjectA(TheBitmap, sizeof TheBitmapInfo, &TheBitmapInfo) == 0) {
     TheBitmapInfo = BITMAP{};  // describes no bitmap, so none is reused
     ReportFailure("NewBitmap", "GetObject failed");
     return 0;
   }
-  NewBitmapData = 0;
+  StartMapping();
   return 1;
 }

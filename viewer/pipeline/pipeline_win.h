@@ -4,14 +4,21 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
 // new_bitmap_win.cpp: the display bitmap and the levels it was mapped with.
 extern double ScaleBrightness, ScaleContrast;  // white and black level; also set by the level buttons
 extern int OneTime;    // set by the Auto Range button; cleared by NewBitmap
 extern double avgPV;   // mean sample value of the last rebuild
 extern HBITMAP TheBitmap;
 extern BITMAP TheBitmapInfo;
-// Chooses the levels and maps the samples into a new TheBitmap; 1 when done.
+// Chooses the levels and makes TheBitmap ready for the image (a new one
+// when the size changed), its rows not yet mapped; 1 when done.
 int NewBitmap();
+// Maps a data row (counted from the top of the image) into TheBitmap
+// unless it holds it already under its levels. A view maps each row it
+// reads before reading it; two threads may map different rows at once.
+void MapBitmapRow(int32_t row);
 
 // level_commands_win.cpp: the level buttons, the load-levels mode and the
 // two level fields.

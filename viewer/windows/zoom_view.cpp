@@ -80,50 +80,49 @@ void PaintView(HDC dc) {
   DeleteDC(memory);
 }
 
-// The whole zoomed copy, stretched by the platform.
-int NewWholeView() {
-  HDC target = CreateCompatibleDC(nullptr);
-  HDC source = CreateCompatibleDC(nullptr);
-  int result = 0;
-  if (target != nullptr && source != nullptr) {
-    int savedTarget = SaveDC(target), savedSource = SaveDC(source);
-    SelectObject(source, TheBitmap);
-    // A copy of the same size is drawn over: a new one would cost its memory
-    // afresh for every image of a run of one size.
-    BITMAP held = {};
-    const bool reused = TheScaledBitmap != nullptr && GetObjectA(TheScaledBitmap, sizeof held, &held) != 0 &&
-                        held.bmWidth == Width && held.bmHeight == Height;
-    if (!reused) {
-      if (TheScaledBitmap != nullptr) DeleteObject(TheScaledBitmap);
-      TheScaledBitmap = CreateCompatibleBitmap(source, Width, Height);
-    }
-    if (TheScaledBitmap != nullptr) {
-      SelectObject(target, TheScaledBitmap);
-      SetStretchBltMode(target, COLORONCOLOR);
-      StretchBlt(target, 0, 0, Width, Height, source, 0, 0, TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight, SRCCOPY);
-      ScaledPart = {0, 0, Width, Height};
-      result = 1;
-    }
-    RestoreDC(source, savedSource);
-    RestoreDC(target, savedTarget);
+// Rows of a zoomed copy that one thread fills.
+struct FillJob {
+  const ZoomedFill* fill;
+  int32_t first, end;
+  uint8_t* out;
+  void Run() const {
+    fill->FillRows(static_cast<const uint8_t*>(TheBitmapInfo.bmBits), first, end, out, MapBitmapRow);
   }
-  if (source != nullptr) DeleteDC(source);
-  if (target != nullptr) DeleteDC(target);
-  return result;
+};
+
+DWORD WINAPI RunFillJob(void* job) {
+  static_cast<const FillJob*>(job)->Run();
+  return 0;
 }
 
-// The zoomed copy of the visible area and a margin around it, with the
-// pixels the whole copy would show there.
-int NewPartView() {
-  const ZoomedRect part = PartAround(VisiblePart(PlaceView()), kPartMargin, Width, Height);
-  // A part of the size in place is filled again: a new image or a scroll at
-  // a high zoom then costs no fresh memory.
+// Fills the copy, mapping each display row just before it is read (so it is
+// read from the cache). A large copy is filled in two halves at once, the
+// upper one on a thread of its own; both are done when this returns.
+void FillCopy(const ZoomedRect& part, uint8_t* out) {
+  constexpr int64_t kSplitPixels = 1 << 18;
+  const ZoomedFill fill(TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight, Width, Height, part);
+  const int32_t split = int64_t{part.width} * part.height >= kSplitPixels ? fill.Split() : 0;
+  FillJob upper{&fill, 0, split, out}, lower{&fill, split, part.height, out};
+  HANDLE worker = split > 0 ? CreateThread(nullptr, 0, RunFillJob, &upper, 0, nullptr) : nullptr;
+  if (worker == nullptr) upper.Run();
+  lower.Run();
+  if (worker == nullptr) return;
+  WaitForSingleObject(worker, INFINITE);
+  CloseHandle(worker);
+}
+
+// The zoomed copy of `part` of the zoomed image, with the pixels the
+// platform's stretch of the whole display bitmap shows there.
+int NewCopy(const ZoomedRect& part) {
+  if (part.width <= 0 || part.height <= 0) {
+    ScaledPart = part;  // a zoom that leaves no row or column shows nothing
+    return 1;
+  }
+  // A copy of the size in place is filled again: a new image of a run of
+  // one size, or a scroll at a high zoom, then costs no fresh memory.
   DIBSECTION held = {};
   void* bits = nullptr;
   HBITMAP bitmap = nullptr;
-  // Only a top-down DIB section of the part's size takes its rows as
-  // FillZoomedPart writes them (the whole copy, made compatible with the
-  // bottom-up display bitmap, never is).
   if (TheScaledBitmap != nullptr && GetObjectA(TheScaledBitmap, sizeof held, &held) == static_cast<int>(sizeof held) &&
       held.dsBmih.biWidth == part.width && held.dsBmih.biHeight == -part.height) {
     bitmap = TheScaledBitmap;
@@ -133,7 +132,7 @@ int NewPartView() {
     BITMAPINFOHEADER& h = info.bmiHeader;
     h.biSize = sizeof h;
     h.biWidth = part.width;
-    h.biHeight = -part.height;  // top-down, as FillZoomedPart writes it
+    h.biHeight = -part.height;  // top-down, as ZoomedFill writes it
     h.biPlanes = 1;
     h.biBitCount = 32;
     h.biCompression = BI_RGB;
@@ -143,8 +142,7 @@ int NewPartView() {
       return 0;
     }
   }
-  FillZoomedPart(static_cast<const uint8_t*>(TheBitmapInfo.bmBits), TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight,
-                 Width, Height, part, static_cast<uint8_t*>(bits));
+  FillCopy(part, static_cast<uint8_t*>(bits));
   if (TheScaledBitmap != nullptr && TheScaledBitmap != bitmap) DeleteObject(TheScaledBitmap);
   TheScaledBitmap = bitmap;
   ScaledPart = part;
@@ -220,7 +218,10 @@ void OnPaint() {
 int NewView() {
   if (TheBitmap == nullptr) return 0;
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  int result = WholeCopyFits(Width, Height, kWholeCopyBound) ? NewWholeView() : NewPartView();
+  const ZoomedRect part = WholeCopyFits(Width, Height, kWholeCopyBound)
+                              ? ZoomedRect{0, 0, Width, Height}
+                              : PartAround(VisiblePart(PlaceView()), kPartMargin, Width, Height);
+  int result = NewCopy(part);
   if (result) ZoomOrGridChanged = 0;
   SetCursor(previous);
   return result;

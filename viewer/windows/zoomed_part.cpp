@@ -42,23 +42,45 @@ bool Covers(const ZoomedRect& part, const ZoomedRect& visible) {
          visible.y + visible.height <= part.y + part.height;
 }
 
-void FillZoomedPart(const uint8_t* bitmap, int32_t width, int32_t height, int32_t zoomedWidth, int32_t zoomedHeight,
-                    const ZoomedRect& part, uint8_t* out) {
-  std::vector<int32_t> columns(static_cast<size_t>(part.width));
-  for (int32_t c = 0; c < part.width; ++c) columns[c] = StretchSource(part.x + c, width, zoomedWidth, false);
-  const size_t rowBytes = size_t(part.width) * 4;
+ZoomedFill::ZoomedFill(int32_t width, int32_t height, int32_t zoomedWidth, int32_t zoomedHeight,
+                       const ZoomedRect& part)
+    : width_(width),
+      height_(height),
+      part_(part),
+      columns_(static_cast<size_t>(part.width > 0 ? part.width : 0)),
+      dataRows_(static_cast<size_t>(part.height > 0 ? part.height : 0)) {
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    columns_[c] = StretchSource(part.x + static_cast<int32_t>(c), width, zoomedWidth, false);
+  }
+  for (size_t r = 0; r < dataRows_.size(); ++r) {
+    dataRows_[r] = StretchSource(part.y + static_cast<int32_t>(r), height, zoomedHeight, true);
+  }
+}
+
+void ZoomedFill::FillRows(const uint8_t* bitmap, int32_t first, int32_t end, uint8_t* out,
+                          void (*beforeRead)(int32_t)) const {
+  const size_t rowBytes = size_t(part_.width) * 4;
   int32_t previous = -1;
-  for (int32_t r = 0; r < part.height; ++r) {
+  for (int32_t r = first; r < end; ++r) {
     uint8_t* row = out + size_t(r) * rowBytes;
-    const int32_t dataRow = StretchSource(part.y + r, height, zoomedHeight, true);
+    const int32_t dataRow = dataRows_[r];
     if (dataRow == previous) {
       // Enlarged rows repeat: copy the row just built.
       memcpy(row, row - rowBytes, rowBytes);
       continue;
     }
     previous = dataRow;
+    beforeRead(dataRow);
     // The first data row is the top of the picture, the last row in memory.
-    const uint8_t* source = bitmap + size_t(height - 1 - dataRow) * width * 4;
-    for (int32_t c = 0; c < part.width; ++c) memcpy(row + 4 * c, source + 4 * size_t(columns[c]), 4);
+    const uint8_t* source = bitmap + size_t(height_ - 1 - dataRow) * width_ * 4;
+    for (int32_t c = 0; c < part_.width; ++c) memcpy(row + 4 * c, source + 4 * size_t(columns_[c]), 4);
   }
+}
+
+int32_t ZoomedFill::Split() const {
+  const int32_t rows = static_cast<int32_t>(dataRows_.size());
+  for (int32_t r = rows / 2; r > 0 && r < rows; ++r) {
+    if (dataRows_[r] != dataRows_[r - 1]) return r;
+  }
+  return 0;
 }

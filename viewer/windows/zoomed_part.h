@@ -1,9 +1,10 @@
-// The zoomed copy built in parts: which pixel of the display bitmap the
-// platform's COLORONCOLOR stretch shows at each zoomed pixel, and the part
-// of the zoomed image around the visible area that the view builds itself
-// when the whole copy would be too large to keep.
+// The zoomed copy, which the view builds itself: at each zoomed pixel the
+// pixel of the display bitmap that the platform's COLORONCOLOR stretch
+// shows there, for the whole zoomed image or, when the whole would be too
+// large to keep, for the part around the visible area.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // A whole zoomed copy larger than this (about four screens of 32-bit
 // pixels) is built only around the visible area.
@@ -34,9 +35,26 @@ ZoomedRect PartAround(const ZoomedRect& visible, int32_t margin, int32_t zoomedW
 
 bool Covers(const ZoomedRect& part, const ZoomedRect& visible);
 
-// Writes `part` of the zoomed image as top-down rows of 32-bit pixels
-// (part.width x 4 bytes each) from the bottom-up display bitmap of
-// `width` x `height` pixels, each pixel the one the whole stretched copy
-// shows there.
-void FillZoomedPart(const uint8_t* bitmap, int32_t width, int32_t height, int32_t zoomedWidth, int32_t zoomedHeight,
-                    const ZoomedRect& part, uint8_t* out);
+// `part` of the zoomed image of a bottom-up display bitmap of `width` x
+// `height` 32-bit pixels, as top-down rows of part.width x 4 bytes, each
+// pixel the one the whole stretched copy shows there.
+class ZoomedFill {
+ public:
+  ZoomedFill(int32_t width, int32_t height, int32_t zoomedWidth, int32_t zoomedHeight, const ZoomedRect& part);
+  // Writes the part's rows [first, end) into `out`, which holds the whole
+  // part. `beforeRead(dataRow)` is told each data row (counted from the top)
+  // before its pixels are read. Calls with rows that do not overlap may run
+  // at once when they read no data row in common (see Split).
+  void FillRows(const uint8_t* bitmap, int32_t first, int32_t end, uint8_t* out, void (*beforeRead)(int32_t)) const;
+  // A part row near the middle that shows another data row than the row
+  // above it: the rows on either side read no data row in common. 0 when
+  // there is none.
+  int32_t Split() const;
+
+ private:
+  int32_t width_, height_;
+  ZoomedRect part_;
+  std::vector<int32_t> columns_;   // source column of each part column
+  std::vector<int32_t> dataRows_;  // data row of each part row
+};
+
