@@ -172,7 +172,9 @@ void WaitPainted(const Viewer& v) {
     bool pending = NeedsPaint(v.header) || NeedsPaint(v.main);
     if (!pending) EnumChildWindows(v.main, ChildNeedsPaint, reinterpret_cast<LPARAM>(&pending));
     if (!pending) break;
-    Sleep(0);
+    // A millisecond between looks: a poll that never sleeps takes a core
+    // (and the Wine server another) from the viewer it is timing.
+    Sleep(1);
   }
   DWORD_PTR ignored;
   SendMessageTimeoutA(v.main, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
