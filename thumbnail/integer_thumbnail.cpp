@@ -6,6 +6,10 @@
 
 #include "picture_writer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr size_t kBlock = 4096;
@@ -86,6 +90,50 @@ const uint8_t* TakeSamples(MemoryFile* file, size_t n, uint8_t* spare) {
   return samples;
 }
 
+// The smallest and largest key of a block and the sum of its keys.
+struct BlockKeys {
+  int16_t low = INT16_MAX, high = INT16_MIN;
+  int32_t sum = 0;  // at most kBlock x 2^15
+};
+
+template <int kBytes>
+BlockKeys KeysOf(const uint8_t* samples, size_t count, const IntegerReading& r) {
+  BlockKeys k;
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (kBytes == 2 && count >= 8) {
+    // Eight keys at a time: the words' bytes swapped, the top bit flipped
+    // where the samples are unsigned.
+    const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(r.keyFlip)), ones = _mm_set1_epi16(1);
+    __m128i low = _mm_set1_epi16(INT16_MAX), high = _mm_set1_epi16(INT16_MIN), sums = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
+      x = _mm_xor_si128(_mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)), flip);
+      low = _mm_min_epi16(low, x);
+      high = _mm_max_epi16(high, x);
+      sums = _mm_add_epi32(sums, _mm_madd_epi16(x, ones));
+    }
+    alignas(16) int16_t lows[8], highs[8];
+    alignas(16) int32_t parts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    _mm_store_si128(reinterpret_cast<__m128i*>(parts), sums);
+    for (int lane = 0; lane < 8; ++lane) {
+      k.low = lows[lane] < k.low ? lows[lane] : k.low;
+      k.high = highs[lane] > k.high ? highs[lane] : k.high;
+    }
+    k.sum = parts[0] + parts[1] + parts[2] + parts[3];
+  }
+#endif
+  for (; i < count; ++i) {
+    const int16_t key = Key(WordAt<kBytes>(samples, i), r);
+    k.low = key < k.low ? key : k.low;
+    k.high = key > k.high ? key : k.high;
+    k.sum += key;
+  }
+  return k;
+}
+
 // The blocks in which the guard caught samples, from `first` to `last`, and
 // the maximum before `first`: the mapping replays the guard there.
 struct Catches {
@@ -110,16 +158,9 @@ SampleStatistics CountSamples(MemoryFile* file, const ThumbnailHeader& header, u
     const size_t count = n - first < kBlock ? n - first : kBlock;
     const uint8_t* samples = TakeSamples<kBytes>(file, count, spare);
     // In signed 16 bits, which compare and add in vectors.
-    int16_t lowKey = INT16_MAX, highKey = INT16_MIN;
-    int32_t keySum = 0;  // at most kBlock x 2^15
-    for (size_t i = 0; i < count; ++i) {
-      const int16_t key = Key(WordAt<kBytes>(samples, i), r);
-      lowKey = key < lowKey ? key : lowKey;
-      highKey = key > highKey ? key : highKey;
-      keySum += key;
-    }
-    const int64_t low = lowKey + r.keyOffset, high = highKey + r.keyOffset;
-    const int64_t rawSum = keySum + int64_t(count) * r.keyOffset;
+    const BlockKeys keys = KeysOf<kBytes>(samples, count, r);
+    const int64_t low = keys.low + r.keyOffset, high = keys.high + r.keyOffset;
+    const int64_t rawSum = keys.sum + int64_t(count) * r.keyOffset;
     // BSCALE is never 0 (a header's 0 counts as 1): the values keep or
     // reverse the samples' order.
     const double smallest = double((r.scale > 0 ? low : high) * r.scale + r.zero);

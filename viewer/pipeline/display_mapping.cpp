@@ -69,7 +69,8 @@ void PutColourPicture(uint32_t width, uint32_t height, int planes, RowRange rows
 // the caches: a whole picture is far larger than they are and is not read
 // back soon.
 template <typename Pixel>
-void PutGreyPicture(uint32_t width, uint32_t height, RowRange rows, bool stream, uint8_t* pixels, Pixel pixel) {
+void PutGreyPicture(uint32_t width, uint32_t height, RowRange rows, [[maybe_unused]] bool stream, uint8_t* pixels,
+                    Pixel pixel) {
   const size_t rowBytes = size_t{width} * 4;
   for (uint32_t r = rows.first; r < rows.end; ++r) {
     uint8_t* row = pixels + size_t{height - 1 - r} * rowBytes;
