@@ -4,6 +4,7 @@
 
 #include "memory_file.h"
 #include "prepare_thumbnail.h"
+#include "spare_picture.h"
 #include "varnex.h"
 
 namespace {
@@ -138,11 +139,15 @@ BITMAPINFO* DecodeFileBytes(const FileBytes& file, const char* path, HBITMAP* di
   HBITMAP bitmap = nullptr;
   void* bits = nullptr;
   PageTaker pages;
-  // The picture is the DIB section itself, with its header block.
+  // The picture is the DIB section itself, with its header block: the
+  // spare of an earlier extraction where it has the size (every pixel is
+  // written again), else a new one.
   auto pictureMemory = [&](int32_t width, int32_t height) -> uint8_t* {
     info = static_cast<BITMAPINFO*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(BITMAPINFO)));
     if (info == nullptr) return nullptr;
     FillBitmapHeader(width, height, &info->bmiHeader);
+    bitmap = TakeSparePicture(width, height, &bits);
+    if (bitmap != nullptr) return static_cast<uint8_t*>(bits);
     bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
     pages.Start(static_cast<uint8_t*>(bits), size_t(info->bmiHeader.biSizeImage));
     return static_cast<uint8_t*>(bits);

@@ -6,6 +6,6 @@
 
 // On success returns the bitmap's header block (a BITMAPINFO on the process
 // heap; free it with HeapFree) and writes the DIB section (delete it with
-// DeleteObject) and its pixels. On failure returns null with everything it
+// DeleteObject, or give it to KeepSparePicture) and its pixels. On failure returns null with everything it
 // created released and the out-parameters untouched.
 BITMAPINFO* DecodeFitsThumbnail(const char* path, HBITMAP* dib, void** pixels);

@@ -13,6 +13,7 @@
 #include "ansi_code_page.h"
 #include "decode_fits_thumbnail.h"
 #include "server.h"
+#include "spare_picture.h"
 #include "thumbnail_fit.h"
 
 namespace {
@@ -209,7 +210,7 @@ STDMETHODIMP fitsformatExtractor::Extract(HBITMAP* out) {
   BITMAPINFO* info = DecodeFitsThumbnail(path_, &dib, &pixels);
   if (info == nullptr) return E_FAIL;
   HBITMAP thumbnail = DrawThumbnail(info, pixels, size_);
-  DeleteObject(dib);
+  KeepSparePicture(dib);
   HeapFree(GetProcessHeap(), 0, info);
   *out = thumbnail;
   return thumbnail != nullptr ? S_OK : E_FAIL;

@@ -14,6 +14,7 @@
 #include "extractor.h"
 #include "identifiers.h"
 #include "registry_entries.h"
+#include "spare_picture.h"
 
 // --- Module state ------------------------------------------------------------
 
@@ -207,7 +208,12 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
   return factory->QueryInterface(riid, out);
 }
 
-STDAPI DllCanUnloadNow() { return InterlockedCompareExchange(&LockCount, 0, 0) == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() {
+  if (InterlockedCompareExchange(&LockCount, 0, 0) != 0) return S_FALSE;
+  // No extraction runs: the picture kept for the next one goes with the module.
+  FreeSparePicture();
+  return S_OK;
+}
 
 STDAPI DllRegisterServer() {
   char path[MAX_PATH];

@@ -180,6 +180,33 @@ TEST(Extract, AsynchronousRequestThenExtractOnAnotherThread) {
   EXPECT_EQ(picture.width, 12);
 }
 
+// Frames of one size in turn, as a folder of one camera's frames gives
+// them: each later extraction decodes into the picture the one before kept,
+// and shows only its own file.
+TEST(Extract, FramesOfOneSizeInTurnShowTheirOwnPixels) {
+  const std::string colour = WriteTemp("extract-turn-a.fits", ConstantColourImage(120, 80));
+  std::vector<int> ramp(120 * 80);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int>(i % 120);
+  const std::string grey = WriteTemp("extract-turn-b.fits", File(ImageCards(8, 120, 80), Samples8(ramp)));
+  const Decoded greyPixels = DecodeBytes(ReadFileBytes(grey));
+  ASSERT_EQ(int(greyPixels.failure), int(ThumbnailFailure::None));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Picture a = Thumbnail(colour, 120, 80);
+    ASSERT_EQ(a.width, 120);
+    Picture b = Thumbnail(grey, 120, 80);
+    ASSERT_EQ(b.width, 120);
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        ASSERT_EQ(Hex(a.At(x, y)), Hex(kImageColour)) << "x " << x << ", y " << y;
+        const Bgr p = PixelAt(greyPixels, y, x);
+        ASSERT_EQ(Hex(b.At(x, y)), Hex(uint32_t(p.red) << 16 | uint32_t(p.green) << 8 | uint32_t(p.blue)))
+            << "x " << x << ", y " << y;
+      }
+    }
+  }
+}
+
 TEST(Extract, ObjectsDecodeSideBySide) {
   const std::string small = WriteTemp("extract-side-a.fits", ConstantColourImage(30, 20));
   const std::string large = WriteTemp("extract-side-b.fits", File(ImageCards(8, 300, 200), Samples8(std::vector<int>(60000, 9))));
