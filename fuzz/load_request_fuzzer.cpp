@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "load_request.h"
 #include "pixel_decoder.h"
 #include "view_rules.h"
+#include "zoomed_part.h"
 
 namespace {
 
@@ -81,6 +83,22 @@ bool TooLargeForQuickRuns(const uint8_t* bytes, size_t length) {
 }
 #endif
 
+// The picture and mapping a zoomed copy reads from, for the readers below.
+const std::vector<uint8_t>* wholePicture = nullptr;
+const ImageMapping* pictureMapping = nullptr;
+
+// A row of the whole mapped picture (bottom-up), as the copy reads it.
+void ReadWholePicture(int32_t dataRow, const int32_t* columns, int32_t count, uint8_t* out) {
+  const size_t width = TheFormat.imageSzH;
+  const uint8_t* source = wholePicture->data() + (TheFormat.imageSzV - 1 - size_t(dataRow)) * width * 4;
+  for (int32_t c = 0; c < count; ++c) memcpy(out + 4 * size_t(c), source + 4 * size_t(columns[c]), 4);
+}
+
+// The same pixels mapped for the copy alone.
+void ReadMappedColumns(int32_t dataRow, const int32_t* columns, int32_t count, uint8_t* out) {
+  pictureMapping->MapColumns(static_cast<uint32_t>(dataRow), columns, count, out);
+}
+
 // What a repaint does with the image on display: levels, the mapped
 // picture, the fit into the client, the zoomed size, its origin and a
 // scroll request. Traps when a result breaks its own contract.
@@ -105,6 +123,20 @@ void ShowImage(int clientWidth, int clientHeight, int scrollCode, int thumb) {
   if (zoomedWidth < 0 || zoomedHeight < 0) __builtin_trap();
   if (zoomedWidth <= clientWidth && CentredOrigin(clientWidth, zoomedWidth) < 0) __builtin_trap();
   if (zoomedHeight <= clientHeight && CentredOrigin(clientHeight, zoomedHeight) < 0) __builtin_trap();
+
+  // The visible part of the zoomed copy, filled from the whole picture and
+  // from the pixels mapped for it alone, is the same.
+  const ZoomedRect part = VisibleArea(0, 0, clientWidth, clientHeight, zoomedWidth, zoomedHeight);
+  if (int64_t{part.width} * part.height <= (1 << 20)) {
+    const ImageMapping mapping(LoadedImage(), Transfer(minP, levels));
+    wholePicture = &pixels;
+    pictureMapping = &mapping;
+    const ZoomedFill fill(static_cast<int32_t>(width), static_cast<int32_t>(height), zoomedWidth, zoomedHeight, part);
+    std::vector<uint8_t> fromPicture(size_t(part.width) * part.height * 4), fromColumns(fromPicture.size());
+    fill.FillRows(0, part.height, fromPicture.data(), ReadWholePicture);
+    fill.FillRows(0, part.height, fromColumns.data(), ReadMappedColumns);
+    if (fromPicture != fromColumns) __builtin_trap();
+  }
 
   const ScrollBarState bar{0, zoomedWidth, clientWidth, 0};
   const int position = NextScrollPosition(bar, scrollCode, thumb, ScrollLineStep(zoom));

@@ -157,7 +157,8 @@ TEST(MapDecodedImage, ReplacedValuesAndColourPlanes) {
 }
 
 // Rows mapped in pieces make the whole picture, and a piece writes only its
-// own rows: two pieces may be mapped at once.
+// own rows: two pieces may be mapped at once. A row, or some of its pixels,
+// alone gives the same pixels.
 TEST(ImageMapping, PiecesMakeTheWholePictureAndTouchOnlyTheirRows) {
   const uint32_t w = 3, h = 5;
   for (int planes : {1, 3}) {
@@ -181,6 +182,21 @@ TEST(ImageMapping, PiecesMakeTheWholePictureAndTouchOnlyTheirRows) {
       EXPECT_EQ(std::vector<uint8_t>(pieces.begin(), pieces.begin() + 3 * w * 4), std::vector<uint8_t>(3 * w * 4, 0xEE));
       mapping.MapRows({2, h}, pieces.data());
       EXPECT_EQ(pieces, whole);
+      // One row at a time, and chosen columns of a row (repeated, out of
+      // order), give the whole picture's pixels there.
+      std::vector<uint8_t> rows(w * h * 4, 0xEE);
+      for (uint32_t r = 0; r < h; ++r) mapping.MapRow(r, rows.data());
+      EXPECT_EQ(rows, whole);
+      const int32_t columns[] = {2, 0, 0, 1};
+      for (uint32_t r = 0; r < h; ++r) {
+        uint8_t picked[4 * 4];
+        mapping.MapColumns(r, columns, 4, picked);
+        for (int k = 0; k < 4; ++k) {
+          const uint8_t* expected = whole.data() + ((h - 1 - r) * w + columns[k]) * 4;
+          EXPECT_EQ(std::vector<uint8_t>(picked + 4 * k, picked + 4 * k + 4), std::vector<uint8_t>(expected, expected + 4))
+              << "row " << r << ", column " << columns[k];
+        }
+      }
     }
   }
 }

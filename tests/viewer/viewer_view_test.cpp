@@ -231,13 +231,19 @@ TEST(ViewerView, FitToThreeHundredPercentAndScrolling) {
   EXPECT_EQ(h.nPos, 0);
 }
 
-// The whole zoomed copy as the platform stretches it, read back as
-// 0xRRGGBB values of the rectangle at (x, y).
+// The platform's stretch of the whole display picture (every sample mapped
+// under the levels on display) to the zoomed size, read back as 0xRRGGBB
+// values of the rectangle at (x, y).
 std::vector<uint32_t> WholeCopyPixels(int x, int y, int width, int height) {
+  BITMAPINFO whole = {};
+  whole.bmiHeader = {sizeof(BITMAPINFOHEADER), TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight, 1, 32, BI_RGB};
+  void* mapped = nullptr;
+  HBITMAP picture = CreateDIBSection(nullptr, &whole, DIB_RGB_COLORS, &mapped, nullptr, 0);
+  MapDecodedImage(LoadedImage(), Transfer(minP, {ScaleBrightness, ScaleContrast}), static_cast<uint8_t*>(mapped));
   HDC source = CreateCompatibleDC(nullptr), target = CreateCompatibleDC(nullptr);
-  SelectObject(source, TheBitmap);
-  HBITMAP whole = CreateCompatibleBitmap(source, Width, Height);
-  SelectObject(target, whole);
+  SelectObject(source, picture);
+  HBITMAP stretched = CreateCompatibleBitmap(source, Width, Height);
+  SelectObject(target, stretched);
   SetStretchBltMode(target, COLORONCOLOR);
   StretchBlt(target, 0, 0, Width, Height, source, 0, 0, TheBitmapInfo.bmWidth, TheBitmapInfo.bmHeight, SRCCOPY);
   BITMAPINFO info = {};
@@ -257,7 +263,8 @@ std::vector<uint32_t> WholeCopyPixels(int x, int y, int width, int height) {
   DeleteDC(target);
   DeleteDC(source);
   DeleteObject(part);
-  DeleteObject(whole);
+  DeleteObject(stretched);
+  DeleteObject(picture);
   return rgb;
 }
 

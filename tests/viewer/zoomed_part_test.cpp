@@ -3,6 +3,7 @@
 // the visible area.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "zoomed_part.h"
@@ -85,46 +86,49 @@ TEST(ZoomedPart, WholeCopyBound) {
 
 // A 3 x 2 display bitmap (bottom-up: memory row 0 is data row 1) at 200 %:
 // each pixel a 2 x 2 square, the first data row on top.
+const std::vector<uint8_t> kBitmap = {4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
+std::vector<int32_t> readRows;  // the data rows a fill asked for, in turn
+
+void ReadTestBitmap(int32_t dataRow, const int32_t* columns, int32_t count, uint8_t* out) {
+  readRows.push_back(dataRow);
+  const uint8_t* source = kBitmap.data() + (1 - dataRow) * 3 * 4;  // the first data row is the last in memory
+  for (int32_t c = 0; c < count; ++c) memcpy(out + 4 * c, source + 4 * columns[c], 4);
+}
+
 TEST(ZoomedPart, FillsTopDownRowsOfSourcePixels) {
   // pixel values: data row 0 = 1 2 3, data row 1 = 4 5 6 (one byte each, then 0 0 0)
-  const std::vector<uint8_t> bitmap = {4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
   struct Row {
     const char* name;
     ZoomedRect part;
     std::vector<int> expected;  // first byte of each pixel, row after row
+    std::vector<int32_t> reads;  // data rows read, each once
   } rows[] = {
-      {"whole", {0, 0, 6, 4}, {1, 1, 2, 2, 3, 3, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 4, 4, 5, 5, 6, 6}},
-      {"inner part", {1, 1, 3, 2}, {1, 2, 2, 4, 5, 5}},
-      {"last column", {5, 0, 1, 4}, {3, 3, 6, 6}},
+      {"whole", {0, 0, 6, 4}, {1, 1, 2, 2, 3, 3, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 4, 4, 5, 5, 6, 6}, {0, 1}},
+      {"inner part", {1, 1, 3, 2}, {1, 2, 2, 4, 5, 5}, {0, 1}},
+      {"last column", {5, 0, 1, 4}, {3, 3, 6, 6}, {0, 1}},
+      {"lower half", {0, 2, 2, 2}, {4, 4, 4, 4}, {1}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<uint8_t> out(size_t(row.part.width) * row.part.height * 4, 0xEE);
-    ZoomedFill(3, 2, 6, 4, row.part).FillRows(bitmap.data(), 0, row.part.height, out.data(), [](int32_t) {});
+    readRows.clear();
+    ZoomedFill(3, 2, 6, 4, row.part).FillRows(0, row.part.height, out.data(), ReadTestBitmap);
     std::vector<int> firstBytes;
     for (size_t i = 0; i < out.size(); i += 4) firstBytes.push_back(out[i]);
     EXPECT_EQ(firstBytes, row.expected);
+    EXPECT_EQ(readRows, row.reads);
   }
 }
 
-// Each data row a fill reads is announced once, before it is read: the view
-// maps the display row there. A 2-row bitmap at 200 %: zoomed rows 0 and 1
-// read data row 0, rows 2 and 3 data row 1.
-std::vector<int32_t> announced;
-
-TEST(ZoomedPart, AnnouncesEachDataRowBeforeReadingIt) {
-  std::vector<uint8_t> bitmap(3 * 2 * 4, 0);
-  std::vector<uint8_t> out(6 * 4 * 4);
-  announced.clear();
-  ZoomedFill(3, 2, 6, 4, {0, 0, 6, 4}).FillRows(bitmap.data(), 0, 4, out.data(), [](int32_t r) {
-    announced.push_back(r);
-  });
-  EXPECT_EQ(announced, (std::vector<int32_t>{0, 1}));
-  announced.clear();
-  ZoomedFill(3, 2, 6, 4, {0, 0, 6, 4}).FillRows(bitmap.data(), 2, 4, out.data(), [](int32_t r) {
-    announced.push_back(r);
-  });
-  EXPECT_EQ(announced, (std::vector<int32_t>{1}));
+// Rows [2, 4) alone, as the second of two threads fills them: the first
+// row is read, not copied from the row above (which the other fills).
+TEST(ZoomedPart, SecondHalfReadsItsFirstRow) {
+  std::vector<uint8_t> out(6 * 4 * 4, 0xEE);
+  readRows.clear();
+  ZoomedFill(3, 2, 6, 4, {0, 0, 6, 4}).FillRows(2, 4, out.data(), ReadTestBitmap);
+  EXPECT_EQ(readRows, (std::vector<int32_t>{1}));
+  EXPECT_EQ(out[0], 0xEE) << "rows of the other half untouched";
+  EXPECT_EQ(out[2 * 6 * 4], 4);
 }
 
 // The split gives two halves that read no data row in common.

@@ -177,6 +177,47 @@ void ImageMapping::Map(RowRange rows, bool stream, uint8_t* pixels) const {
 
 void ImageMapping::MapRows(RowRange rows, uint8_t* pixels) const { Map(rows, true, pixels); }
 
+void ImageMapping::MapColumns(uint32_t row, const int32_t* columns, int32_t count, uint8_t* out) const {
+  const size_t first = size_t{row} * image_.width, plane = size_t{image_.width} * image_.height;
+  auto put = [&](auto pixel) {
+    for (int32_t c = 0; c < count; ++c) {
+      const uint32_t px = pixel(first + static_cast<size_t>(columns[c]));
+      memcpy(out + 4 * size_t(c), &px, 4);
+    }
+  };
+  // Planes 0, 1, 2 are red, green and blue: bytes 2, 1 and 0 of the pixel.
+  auto colour = [plane](auto intensity) {
+    return [plane, intensity](size_t i) {
+      return uint32_t{intensity(i + 2 * plane)} | uint32_t{intensity(i + plane)} << 8 | uint32_t{intensity(i)} << 16;
+    };
+  };
+  const bool grey = image_.planes == 1;
+  if (table_.empty()) {
+    const double* values = image_.values;
+    const Transfer& transfer = transfer_;
+    auto intensity = [values, &transfer](size_t i) { return transfer(values[i]); };
+    if (grey) {
+      put([&](size_t i) { return Grey(intensity(i)); });
+    } else {
+      put(colour(intensity));
+    }
+    return;
+  }
+  const uint8_t* raw = image_.raw;
+  const uint8_t* table = table_.data();
+  if (image_.bitsPerSample == 8) {
+    if (grey) {
+      put([&](size_t i) { return grey_[raw[i]]; });
+    } else {
+      put(colour([raw, table](size_t i) { return table[raw[i]]; }));
+    }
+  } else if (grey) {
+    put([&](size_t i) { return grey_[StoredWord(raw, i)]; });
+  } else {
+    put(colour([raw, table](size_t i) { return table[StoredWord(raw, i)]; }));
+  }
+}
+
 void ImageMapping::MapRow(uint32_t row, uint8_t* pixels) const { Map({row, row + 1}, false, pixels); }
 
 int FitZoom(int clientWidth, int clientHeight, uint32_t imageWidth, uint32_t imageHeight, int current) {

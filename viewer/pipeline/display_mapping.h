@@ -85,6 +85,10 @@ class ImageMapping {
   // The same for one row about to be read: its pixels are stored through
   // the caches (MapRows stores a whole picture past them).
   void MapRow(uint32_t row, uint8_t* pixels) const;
+  // The pixels MapRows gives the listed columns of data row `row`, in the
+  // order listed, to `out` (4 bytes each): for a view that reads a few
+  // pixels of a row.
+  void MapColumns(uint32_t row, const int32_t* columns, int32_t count, uint8_t* out) const;
 
  private:
   void Map(RowRange rows, bool stream, uint8_t* pixels) const;

@@ -1,10 +1,12 @@
 // Rebuilds the display bitmap from the decoded image under the current
-// levels (or new ones, by the load-levels mode). Its rows are mapped as the
-// views read them: a picture fitted to the window reads a few hundred rows
-// of thousands, a high zoom fewer still. What the windows do with a new
-// bitmap (fit, title, scroll bars) is the paint path's work.
+// levels (or new ones, by the load-levels mode). Its pixels are mapped as
+// the view reads them: a picture fitted to the window reads a few hundred
+// pixels of a few hundred rows of thousands, a high zoom fewer still. What
+// the windows do with a new bitmap (fit, title, scroll bars) is the paint
+// path's work.
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -62,7 +64,7 @@ bool BitmapFits() {
 
 // The mapping of the image on display under the levels of TheBitmap, and
 // which of its data rows are in TheBitmap so far. Written by NewBitmap,
-// which maps none, and by MapBitmapRow.
+// which maps none, and by ReadDisplayRow.
 std::unique_ptr<ImageMapping> bitmapMapping;
 std::vector<uint8_t> rowMapped;
 
@@ -76,13 +78,23 @@ void StartMapping() {
 
 }  // namespace
 
-void MapBitmapRow(int32_t row) {
-  if (bitmapMapping == nullptr || TheBitmap == nullptr || row < 0 || static_cast<size_t>(row) >= rowMapped.size() ||
-      rowMapped[row]) {
+void ReadDisplayRow(int32_t row, const int32_t* columns, int32_t count, uint8_t* out) {
+  if (bitmapMapping == nullptr || TheBitmap == nullptr || row < 0 || static_cast<size_t>(row) >= rowMapped.size()) {
     return;
   }
-  rowMapped[row] = 1;
-  bitmapMapping->MapRow(static_cast<uint32_t>(row), static_cast<uint8_t*>(TheBitmapInfo.bmBits));
+  const int32_t width = TheBitmapInfo.bmWidth;
+  if (!rowMapped[row] && count < width) {
+    bitmapMapping->MapColumns(static_cast<uint32_t>(row), columns, count, out);
+    return;
+  }
+  uint8_t* const bits = static_cast<uint8_t*>(TheBitmapInfo.bmBits);
+  if (!rowMapped[row]) {
+    rowMapped[row] = 1;
+    bitmapMapping->MapRow(static_cast<uint32_t>(row), bits);
+  }
+  // The first data row is the top of the picture, the last row in memory.
+  const uint8_t* source = bits + size_t(TheBitmapInfo.bmHeight - 1 - row) * size_t(width) * 4;
+  for (int32_t c = 0; c < count; ++c) memcpy(out + 4 * size_t(c), source + 4 * size_t(columns[c]), 4);
 }
 
 int NewBitmap() {

@@ -15,10 +15,13 @@ extern BITMAP TheBitmapInfo;
 // Chooses the levels and makes TheBitmap ready for the image (a new one
 // when the size changed), its rows not yet mapped; 1 when done.
 int NewBitmap();
-// Maps a data row (counted from the top of the image) into TheBitmap
-// unless it holds it already under its levels. A view maps each row it
-// reads before reading it; two threads may map different rows at once.
-void MapBitmapRow(int32_t row);
+// Writes the pixels of `count` columns of a data row (counted from the top
+// of the image), in the order listed, as TheBitmap shows them under its
+// levels: read from TheBitmap where it holds the row; else the whole row is
+// mapped into it first when the view reads as many pixels as the row has,
+// and only the listed pixels are mapped when it reads fewer. Two threads may
+// read different rows at once.
+void ReadDisplayRow(int32_t row, const int32_t* columns, int32_t count, uint8_t* out);
 
 // level_commands_win.cpp: the level buttons, the load-levels mode and the
 // two level fields.

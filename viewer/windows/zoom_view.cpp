@@ -85,9 +85,7 @@ struct FillJob {
   const ZoomedFill* fill;
   int32_t first, end;
   uint8_t* out;
-  void Run() const {
-    fill->FillRows(static_cast<const uint8_t*>(TheBitmapInfo.bmBits), first, end, out, MapBitmapRow);
-  }
+  void Run() const { fill->FillRows(first, end, out, ReadDisplayRow); }
 };
 
 DWORD WINAPI RunFillJob(void* job) {
@@ -95,8 +93,8 @@ DWORD WINAPI RunFillJob(void* job) {
   return 0;
 }
 
-// Fills the copy, mapping each display row just before it is read (so it is
-// read from the cache). A large copy is filled in two halves at once, the
+// Fills the copy from the display rows it reads (each mapped as it is read,
+// so from the cache). A large copy is filled in two halves at once, the
 // upper one on a thread of its own; both are done when this returns.
 void FillCopy(const ZoomedRect& part, uint8_t* out) {
   constexpr int64_t kSplitPixels = 1 << 18;

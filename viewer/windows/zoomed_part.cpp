@@ -44,9 +44,7 @@ bool Covers(const ZoomedRect& part, const ZoomedRect& visible) {
 
 ZoomedFill::ZoomedFill(int32_t width, int32_t height, int32_t zoomedWidth, int32_t zoomedHeight,
                        const ZoomedRect& part)
-    : width_(width),
-      height_(height),
-      part_(part),
+    : part_(part),
       columns_(static_cast<size_t>(part.width > 0 ? part.width : 0)),
       dataRows_(static_cast<size_t>(part.height > 0 ? part.height : 0)) {
   for (size_t c = 0; c < columns_.size(); ++c) {
@@ -57,23 +55,16 @@ ZoomedFill::ZoomedFill(int32_t width, int32_t height, int32_t zoomedWidth, int32
   }
 }
 
-void ZoomedFill::FillRows(const uint8_t* bitmap, int32_t first, int32_t end, uint8_t* out,
-                          void (*beforeRead)(int32_t)) const {
+void ZoomedFill::FillRows(int32_t first, int32_t end, uint8_t* out, RowReader readRow) const {
   const size_t rowBytes = size_t(part_.width) * 4;
-  int32_t previous = -1;
   for (int32_t r = first; r < end; ++r) {
     uint8_t* row = out + size_t(r) * rowBytes;
-    const int32_t dataRow = dataRows_[r];
-    if (dataRow == previous) {
+    if (r > first && dataRows_[r] == dataRows_[r - 1]) {
       // Enlarged rows repeat: copy the row just built.
       memcpy(row, row - rowBytes, rowBytes);
       continue;
     }
-    previous = dataRow;
-    beforeRead(dataRow);
-    // The first data row is the top of the picture, the last row in memory.
-    const uint8_t* source = bitmap + size_t(height_ - 1 - dataRow) * width_ * 4;
-    for (int32_t c = 0; c < part_.width; ++c) memcpy(row + 4 * c, source + 4 * size_t(columns_[c]), 4);
+    readRow(dataRows_[r], columns_.data(), part_.width, row);
   }
 }
 

@@ -35,26 +35,31 @@ ZoomedRect PartAround(const ZoomedRect& visible, int32_t margin, int32_t zoomedW
 
 bool Covers(const ZoomedRect& part, const ZoomedRect& visible);
 
-// `part` of the zoomed image of a bottom-up display bitmap of `width` x
-// `height` 32-bit pixels, as top-down rows of part.width x 4 bytes, each
-// pixel the one the whole stretched copy shows there.
+// Writes the 32-bit pixels of `count` source columns of one data row
+// (counted from the top), in the order listed, to `out`.
+using RowReader = void (*)(int32_t dataRow, const int32_t* columns, int32_t count, uint8_t* out);
+
+// `part` of the zoomed image of a display picture of `width` x `height`
+// 32-bit pixels, as top-down rows of part.width x 4 bytes, each pixel the
+// one the whole stretched copy shows there.
 class ZoomedFill {
  public:
   ZoomedFill(int32_t width, int32_t height, int32_t zoomedWidth, int32_t zoomedHeight, const ZoomedRect& part);
   // Writes the part's rows [first, end) into `out`, which holds the whole
-  // part. `beforeRead(dataRow)` is told each data row (counted from the top)
-  // before its pixels are read. Calls with rows that do not overlap may run
-  // at once when they read no data row in common (see Split).
-  void FillRows(const uint8_t* bitmap, int32_t first, int32_t end, uint8_t* out, void (*beforeRead)(int32_t)) const;
+  // part: each row from `readRow`, a row that shows the same data row as
+  // the one above it copied from that one. Calls with rows that do not
+  // overlap may run at once when they read no data row in common (see
+  // Split).
+  void FillRows(int32_t first, int32_t end, uint8_t* out, RowReader readRow) const;
   // A part row near the middle that shows another data row than the row
   // above it: the rows on either side read no data row in common. 0 when
   // there is none.
   int32_t Split() const;
 
  private:
-  int32_t width_, height_;
   ZoomedRect part_;
   std::vector<int32_t> columns_;   // source column of each part column
   std::vector<int32_t> dataRows_;  // data row of each part row
 };
+
 
