@@ -8,28 +8,53 @@ constexpr DWORD kKeptFor = 3000;  // milliseconds after the last extraction
 // extracting at once only one takes it. Written by every function here.
 void* volatile Spare = nullptr;
 
-// The one-shot timer that deletes the spare once extractions stop; set
-// again by each KeepSparePicture. Changed only while TimerBusy is taken.
-HANDLE Timer = nullptr;
-volatile LONG TimerBusy = 0;
-
-void TakeTimer() {
-  while (InterlockedCompareExchange(&TimerBusy, 1, 0) != 0) Sleep(0);
-}
-void LeaveTimer() { InterlockedExchange(&TimerBusy, 0); }
-
-// Deletes the timer, waiting for a deletion of the spare it has begun.
-void StopTimer() {
-  if (Timer != nullptr) DeleteTimerQueueTimer(nullptr, Timer, INVALID_HANDLE_VALUE);
-  Timer = nullptr;
-}
+// The thread that deletes the spare once extractions stop: 1 while it runs.
+// It holds a reference to this module of its own, which it gives up as it
+// ends, so that the module is not unloaded under it (the shell may free a
+// library without asking it first). Kept wakes it to wait afresh.
+volatile LONG ReaperRuns = 0;
+HANDLE Kept = nullptr;  // an auto-reset event; made by the first keeper
 
 void DeleteSpare() {
   HBITMAP spare = static_cast<HBITMAP>(InterlockedExchangePointer(const_cast<void**>(&Spare), nullptr));
   if (spare != nullptr) DeleteObject(spare);
 }
 
-VOID CALLBACK SpareTimeUp(void*, BOOLEAN) { DeleteSpare(); }
+HMODULE ThisModule() {
+  MEMORY_BASIC_INFORMATION region = {};
+  if (VirtualQuery(reinterpret_cast<const void*>(&DeleteSpare), &region, sizeof region) == 0) return nullptr;
+  return static_cast<HMODULE>(region.AllocationBase);
+}
+
+DWORD WINAPI Reap(void* module) {
+  while (WaitForSingleObject(Kept, kKeptFor) == WAIT_OBJECT_0) {
+  }
+  InterlockedExchange(&ReaperRuns, 0);
+  // A spare kept since is deleted too; the next extraction makes a new one.
+  DeleteSpare();
+  FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
+}
+
+// A reaper with a reference to the module; false when none could start.
+bool StartReaper() {
+  if (Kept == nullptr) {
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (event == nullptr) return false;
+    if (InterlockedCompareExchangePointer(&Kept, event, nullptr) != nullptr) CloseHandle(event);
+  }
+  char path[MAX_PATH];
+  const HMODULE module = ThisModule();
+  if (module == nullptr || GetModuleFileNameA(module, path, MAX_PATH) == 0) return false;
+  HMODULE pinned = LoadLibraryA(path);
+  if (pinned == nullptr) return false;
+  HANDLE thread = CreateThread(nullptr, 0, Reap, pinned, 0, nullptr);
+  if (thread == nullptr) {
+    FreeLibrary(pinned);
+    return false;
+  }
+  CloseHandle(thread);
+  return true;
+}
 
 }  // namespace
 
@@ -50,19 +75,14 @@ HBITMAP TakeSparePicture(int32_t width, int32_t height, void** bits) {
 void KeepSparePicture(HBITMAP picture) {
   HBITMAP replaced = static_cast<HBITMAP>(InterlockedExchangePointer(const_cast<void**>(&Spare), picture));
   if (replaced != nullptr) DeleteObject(replaced);
-  // The time starts again from now: the spare goes once extractions stop.
-  TakeTimer();
-  StopTimer();
-  if (!CreateTimerQueueTimer(&Timer, nullptr, SpareTimeUp, nullptr, kKeptFor, 0, WT_EXECUTEONLYONCE)) Timer = nullptr;
-  const bool timed = Timer != nullptr;
-  LeaveTimer();
-  // Without a timer nothing would delete the spare in time: keep none.
-  if (!timed) DeleteSpare();
+  if (InterlockedCompareExchange(&ReaperRuns, 1, 0) == 0) {
+    if (StartReaper()) return;
+    // Nothing would delete the spare in time: keep none.
+    InterlockedExchange(&ReaperRuns, 0);
+    DeleteSpare();
+    return;
+  }
+  SetEvent(Kept);  // the running reaper waits its time again from now
 }
 
-void FreeSparePicture() {
-  TakeTimer();
-  StopTimer();
-  LeaveTimer();
-  DeleteSpare();
-}
+void FreeSparePicture() { DeleteSpare(); }

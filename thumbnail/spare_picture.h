@@ -18,5 +18,5 @@ HBITMAP TakeSparePicture(int32_t width, int32_t height, void** bits);
 // replaces is deleted.
 void KeepSparePicture(HBITMAP picture);
 
-// Deletes the spare and stops its timer; once no extraction runs.
+// Deletes the spare now; when the module may unload.
 void FreeSparePicture();

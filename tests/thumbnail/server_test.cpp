@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "fits_builder.h"
 #include "identifiers.h"
 #include "vantel_windows.h"
 
+using namespace fitstest;
 using namespace thumbtest;
 
 namespace {
@@ -77,6 +79,41 @@ TEST_F(Server, CanUnloadNowFollowsTheLocks) {
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
   factory->Release();
   EXPECT_EQ(canUnloadNow_(), S_OK) << "after the last release";
+}
+
+// The picture an extraction keeps for the next one is deleted by a thread
+// of the module's own a few seconds later. The module stays loaded while
+// that thread runs, even when the library is freed without asking it first,
+// and goes once the thread is done.
+TEST_F(Server, ModuleOutlivesTheSparePictureAndNoLonger) {
+  const std::string path = TempPath("server-spare.fits");
+  ASSERT_TRUE(WriteFile(path, File(ImageCards(8, 64, 48), Samples8(std::vector<int>(64 * 48, 5)))));
+  IClassFactory* factory = Factory();
+  IExtractImage* extract = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IExtractImage, reinterpret_cast<void**>(&extract)), S_OK);
+  factory->Release();
+  IPersistFile* file = nullptr;
+  ASSERT_EQ(extract->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+  EXPECT_EQ(file->Load(Wide(path).c_str(), STGM_READ), S_OK);
+  file->Release();
+  wchar_t location[MAX_PATH];
+  DWORD priority = 0, flags = 0;
+  const SIZE size = {32, 32};
+  EXPECT_EQ(extract->GetLocation(location, MAX_PATH, &priority, &size, 32, &flags), S_OK);
+  HBITMAP bitmap = nullptr;
+  ASSERT_EQ(extract->Extract(&bitmap), S_OK);
+  DeleteObject(bitmap);
+  extract->Release();
+  ASSERT_EQ(canUnloadNow_(), S_OK);
+  FreeLibrary(module_);
+  module_ = nullptr;
+  EXPECT_NE(GetModuleHandleA("vantel.dll"), nullptr) << "freed while its thread runs";
+  bool gone = false;
+  for (int waited = 0; waited < 15000 && !gone; waited += 100) {
+    Sleep(100);
+    gone = GetModuleHandleA("vantel.dll") == nullptr;
+  }
+  EXPECT_TRUE(gone) << "still loaded 15 s after the extraction";
 }
 
 TEST_F(Server, ObjectThatNobodyTakesIsNotKept) {
