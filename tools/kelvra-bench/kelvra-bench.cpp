@@ -5,8 +5,9 @@
 //   kelvra-bench load FILE COUNT   send FILE once, then COUNT times; median send-to-reply
 //                                  and send-to-painted (both windows), the
 //                                  viewer's working set and peak afterwards
-//   kelvra-bench zoom500           choose 500 % in the zoom menu; time to the
-//                                  repaint, working set and peak before and after
+//   kelvra-bench zoom500           choose 500 % in the zoom menu (five times, back to
+//                                  the fit between); median time to the repaint,
+//                                  working set and peak before and after
 //   kelvra-bench thumb FILE SIDE COUNT
 //                                  median time of Extract through the handler
 //                                  registered for FILE's extension
@@ -247,14 +248,10 @@ void PressKey(WORD key) {
   SendInput(2, input, sizeof(INPUT));
 }
 
-// 500 % is the zoom menu's last item: Up selects it in a fresh menu.
-int Zoom500() {
-  Viewer v = FindViewer();
-  if (v.main == nullptr) return Fail("no viewer runs");
-  DWORD pid = 0;
-  GetWindowThreadProcessId(v.main, &pid);
-  WaitPainted(v);
-  const Memory before = ViewerMemory(v.main);
+// Opens the zoom menu in the middle of the client and presses `keys` in
+// turn, the last one timed: returns the time from that key to the viewer's
+// repaint, or a negative value when the menu did not open.
+double ChooseFromZoomMenu(const Viewer& v, DWORD pid, const std::vector<WORD>& keys) {
   SetForegroundWindow(v.main);
   PostMessageA(v.main, WM_RBUTTONUP, 0, MAKELPARAM(kClientWidth / 2, kClientHeight / 2));
   HWND menu = nullptr;
@@ -262,11 +259,11 @@ int Zoom500() {
     Sleep(10);
     menu = VisibleMenuOf(pid);
   }
-  if (menu == nullptr) return Fail("the zoom menu did not open");
-  PressKey(VK_UP);
+  if (menu == nullptr) return -1;
+  for (size_t k = 0; k + 1 < keys.size(); ++k) PressKey(keys[k]);
   Sleep(100);
   const double start = NowMs();
-  PressKey(VK_RETURN);
+  PressKey(keys.back());
   while (VisibleMenuOf(pid) != nullptr) Sleep(1);
   // The choice invalidates the window after the menu closes; a sent message
   // returns only once the viewer is back in its message loop.
@@ -276,10 +273,30 @@ int Zoom500() {
     SendMessageTimeoutA(v.main, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
   }
   WaitPainted(v);
-  const double repaint = NowMs() - start;
-  const Memory after = ViewerMemory(v.main);
-  printf("repaint_ms=%.1f ws_before_mb=%.1f ws_after_mb=%.1f peak_before_mb=%.1f peak_after_mb=%.1f\n", repaint,
-         before.workingSet, after.workingSet, before.peak, after.peak);
+  return NowMs() - start;
+}
+
+// 500 % is the zoom menu's last item: Up, then Enter, selects it in a fresh
+// menu. Five rounds, each back to the fitted zoom ("&Fit to Window") after
+// it; the median time, the working set before the first and after the last.
+int Zoom500() {
+  Viewer v = FindViewer();
+  if (v.main == nullptr) return Fail("no viewer runs");
+  DWORD pid = 0;
+  GetWindowThreadProcessId(v.main, &pid);
+  WaitPainted(v);
+  const Memory before = ViewerMemory(v.main);
+  std::vector<double> repaints;
+  Memory after;
+  for (int round = 0; round < 5; ++round) {
+    const double repaint = ChooseFromZoomMenu(v, pid, {VK_UP, VK_RETURN});
+    if (repaint < 0) return Fail("the zoom menu did not open");
+    repaints.push_back(repaint);
+    after = ViewerMemory(v.main);
+    if (round < 4 && ChooseFromZoomMenu(v, pid, {'F'}) < 0) return Fail("the zoom menu did not open");
+  }
+  printf("repaint_ms=%.1f ws_before_mb=%.1f ws_after_mb=%.1f peak_before_mb=%.1f peak_after_mb=%.1f\n",
+         Median(repaints), before.workingSet, after.workingSet, before.peak, after.peak);
   return 0;
 }
 
