@@ -11,7 +11,7 @@
 constexpr int64_t kWholeCopyBound = int64_t{32} << 20;
 // Zoomed pixels built beyond each side of the visible area, so that short
 // scrolls need no rebuild.
-constexpr int32_t kPartMargin = 256;
+constexpr int32_t kPartMargin = 128;
 
 bool WholeCopyFits(int32_t zoomedWidth, int32_t zoomedHeight, int64_t bound);
 
