@@ -435,7 +435,8 @@ TEST_F(InstallerPages, AnUntickedComponentIsNotInstalled) {
   Sleep(500);  // the click reaches the list through the input queue
   SetupProgram::Press(window, kNext);
   std::string texts = setup.WaitForPage(window, {"Installation Complete", "Completed"});
-  ASSERT_NE(texts.find("Completed"), std::string::npos) << texts;
+  ASSERT_NE(texts.find("Completed"), std::string::npos)
+      << texts << (IsWindow(window) ? "" : "(the installer's window is gone)");
   SetupProgram::Press(window, kNext);
   texts = setup.WaitForPage(window, {"Completing " + kCaption, "Start the Kelvra viewer"});
   ASSERT_NE(texts.find("Start the Kelvra viewer"), std::string::npos) << texts;

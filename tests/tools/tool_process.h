@@ -89,6 +89,7 @@ inline ToolRun RunTool(const std::string& program, const std::string& arguments,
                                       nullptr, &startup, &process);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
+  const DWORD startError = started ? 0 : GetLastError();
   if (started) {
     WaitForSingleObject(process.hProcess, timeoutMs);
     GetExitCodeProcess(process.hProcess, &run.exitCode);
@@ -97,6 +98,7 @@ inline ToolRun RunTool(const std::string& program, const std::string& arguments,
   }
   run.out = Drain(outRead);
   run.errors = Drain(errRead);
+  if (!started) run.errors += "(the test could not start the program: error " + std::to_string(startError) + ")";
   return run;
 }
 
