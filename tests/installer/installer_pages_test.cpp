@@ -238,36 +238,43 @@ class SetupProgram {
     return names;
   }
 
-  // Ticks or unticks the component at `index` of the components page's list
-  // with a mouse click on its box, left of its name. Returns false when the
-  // item's place could not be read.
-  bool ToggleComponent(HWND window, int index) {
+  // The tick state of each item of the components page's list.
+  static std::vector<UINT> ComponentStates(HWND window) {
+    std::vector<UINT> states;
+    HWND tree = FindWindowExA(FindWindowExA(window, nullptr, "#32770", nullptr), nullptr, WC_TREEVIEWA, nullptr);
+    if (tree == nullptr) return states;
+    for (auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+      states.push_back(static_cast<UINT>(
+          SendMessageA(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK)));
+    }
+    return states;
+  }
+
+  // Selects the component at `index` and presses the space bar on the list,
+  // as a keyboard user ticks or unticks it; true when its tick changed, and
+  // no other item's.
+  bool ChangeComponent(HWND window, int index) {
+    const std::vector<UINT> before = ComponentStates(window);
     HWND tree = FindWindowExA(FindWindowExA(window, nullptr, "#32770", nullptr), nullptr, WC_TREEVIEWA, nullptr);
     auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
     for (int i = 0; i < index && item != nullptr; ++i) {
       item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
     }
     if (item == nullptr) return false;
-    // TVM_GETITEMRECT takes the item in the rectangle it fills.
-    void* remote = VirtualAllocEx(process_.hProcess, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
-    if (remote == nullptr) return false;
-    RECT rect = {};
-    *reinterpret_cast<HTREEITEM*>(&rect) = item;
-    SIZE_T moved = 0;
-    WriteProcessMemory(process_.hProcess, remote, &rect, sizeof rect, &moved);
-    const bool found = SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote)) != 0;
-    ReadProcessMemory(process_.hProcess, remote, &rect, sizeof rect, &moved);
-    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
-    if (!found) return false;
-    POINT box = {rect.left - 8, (rect.top + rect.bottom) / 2};
-    ClientToScreen(tree, &box);
-    SetCursorPos(box.x, box.y);
-    INPUT click[2] = {};
-    click[0].type = click[1].type = INPUT_MOUSE;
-    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, click, sizeof(INPUT));
-    return true;
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    PostMessageA(tree, WM_KEYDOWN, VK_SPACE, 0x00390001);
+    PostMessageA(tree, WM_KEYUP, VK_SPACE, 0xC0390001);
+    for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
+      Sleep(50);
+      const std::vector<UINT> now = ComponentStates(window);
+      if (now == before) continue;
+      for (size_t i = 0; i < now.size(); ++i) {
+        if ((now[i] != before[i]) != (static_cast<int>(i) == index)) return false;
+      }
+      return true;
+    }
+    return false;
   }
 
   // Unticks the finish page's box that starts the viewer.
@@ -431,8 +438,7 @@ TEST_F(InstallerPages, AnUntickedComponentIsNotInstalled) {
     ASSERT_NE(texts.find(text), std::string::npos) << texts;
     if (std::string(text) != "The viewer is always installed.") SetupProgram::Press(window, kNext);
   }
-  ASSERT_TRUE(setup.ToggleComponent(window, 2));  // "Thumbnails in Explorer"
-  Sleep(500);  // the click reaches the list through the input queue
+  ASSERT_TRUE(setup.ChangeComponent(window, 2)) << "\"Thumbnails in Explorer\" alone could not be unticked";
   SetupProgram::Press(window, kNext);
   std::string texts = setup.WaitForPage(window, {"Installation Complete", "Completed"});
   ASSERT_NE(texts.find("Completed"), std::string::npos)
