@@ -1,6 +1,8 @@
 // The pipeline's Win32 side: the display bitmap and its levels, the level
 // buttons and the load-request handler, as the windows of viewer/windows
-// use them. Everything runs on the one thread of the message loop.
+// use them. Everything runs on the one thread of the message loop, but
+// ReadDisplayRow, which the view may also call from a thread of its own
+// while the message loop waits for that thread.
 #pragma once
 #include <windows.h>
 
