@@ -183,7 +183,7 @@ void UnregisterTypeLibrary(const char* modulePath) {
 
 // --- Exports -----------------------------------------------------------------
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     TheModule = instance;
     InitializeCriticalSection(&FactoryLock);
@@ -192,6 +192,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (CachedFactory != nullptr) CachedFactory->Release();
     CachedFactory = nullptr;
     DeleteCriticalSection(&FactoryLock);
+    // Unloaded while the process goes on (at its end, the system frees all).
+    if (reserved == nullptr) EndSparePicture();
   }
   return TRUE;
 }

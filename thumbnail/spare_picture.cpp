@@ -86,3 +86,9 @@ void KeepSparePicture(HBITMAP picture) {
 }
 
 void FreeSparePicture() { DeleteSpare(); }
+
+void EndSparePicture() {
+  DeleteSpare();
+  if (Kept != nullptr) CloseHandle(Kept);
+  Kept = nullptr;
+}

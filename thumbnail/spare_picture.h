@@ -20,3 +20,7 @@ void KeepSparePicture(HBITMAP picture);
 
 // Deletes the spare now; when the module may unload.
 void FreeSparePicture();
+
+// Closes what the spare's thread waited on; when the module is unloaded
+// (which its thread's reference holds off while it runs).
+void EndSparePicture();
