@@ -145,80 +145,60 @@ ImageMapping::ImageMapping(const DecodedImage& image, const Transfer& transfer) 
   for (size_t i = 0; i < table_.size(); ++i) grey_[i] = Grey(table_[i]);
 }
 
-void ImageMapping::Map(RowRange rows, bool stream, uint8_t* pixels) const {
-  const uint32_t w = image_.width, h = image_.height;
-  const int planes = image_.planes;
+// Calls use(greyPixel, intensity) with the image's two readings of sample i
+// (counted over all planes): its whole grey pixel, and its intensity for a
+// colour channel. Each is the table lookup or the transfer of the value,
+// chosen once here for every pixel the caller reads.
+template <typename Use>
+void ImageMapping::WithSamples(Use use) const {
   if (table_.empty()) {
     const double* values = image_.values;
     const Transfer& transfer = transfer_;
-    if (planes == 1) {
-      PutGreyPicture(w, h, rows, stream, pixels, [&](size_t i) { return Grey(transfer(values[i])); });
-    } else {
-      PutColourPicture(w, h, planes, rows, pixels, [&](size_t i) { return transfer(values[i]); });
-    }
+    use([values, &transfer](size_t i) { return Grey(transfer(values[i])); },
+        [values, &transfer](size_t i) { return transfer(values[i]); });
     return;
   }
   const uint8_t* raw = image_.raw;
   const uint8_t* table = table_.data();
   const uint32_t* grey = grey_.data();
-  auto word = [raw](size_t i) { return StoredWord(raw, i); };
-  if (planes == 1) {
-    if (image_.bitsPerSample == 8) {
-      PutGreyPicture(w, h, rows, stream, pixels, [&](size_t i) { return grey[raw[i]]; });
-    } else {
-      PutGreyPicture(w, h, rows, stream, pixels, [&](size_t i) { return grey[word(i)]; });
-    }
-  } else if (image_.bitsPerSample == 8) {
-    PutColourPicture(w, h, planes, rows, pixels, [&](size_t i) { return table[raw[i]]; });
+  if (image_.bitsPerSample == 8) {
+    use([raw, grey](size_t i) { return grey[raw[i]]; }, [raw, table](size_t i) { return table[raw[i]]; });
   } else {
-    PutColourPicture(w, h, planes, rows, pixels, [&](size_t i) { return table[word(i)]; });
+    use([raw, grey](size_t i) { return grey[StoredWord(raw, i)]; },
+        [raw, table](size_t i) { return table[StoredWord(raw, i)]; });
   }
+}
+
+void ImageMapping::Map(RowRange rows, bool stream, uint8_t* pixels) const {
+  const uint32_t w = image_.width, h = image_.height;
+  const int planes = image_.planes;
+  WithSamples([&](auto greyPixel, auto intensity) {
+    if (planes == 1) {
+      PutGreyPicture(w, h, rows, stream, pixels, greyPixel);
+    } else {
+      PutColourPicture(w, h, planes, rows, pixels, intensity);
+    }
+  });
 }
 
 void ImageMapping::MapRows(RowRange rows, uint8_t* pixels) const { Map(rows, true, pixels); }
 
+void ImageMapping::MapRow(uint32_t row, uint8_t* pixels) const { Map({row, row + 1}, false, pixels); }
+
 void ImageMapping::MapColumns(uint32_t row, const int32_t* columns, int32_t count, uint8_t* out) const {
   const size_t first = size_t{row} * image_.width, plane = size_t{image_.width} * image_.height;
-  auto put = [&](auto pixel) {
+  const bool grey = image_.planes == 1;
+  WithSamples([&](auto greyPixel, auto intensity) {
     for (int32_t c = 0; c < count; ++c) {
-      const uint32_t px = pixel(first + static_cast<size_t>(columns[c]));
+      const size_t i = first + static_cast<size_t>(columns[c]);
+      // Planes 0, 1, 2 are red, green and blue: bytes 2, 1 and 0 of the pixel.
+      const uint32_t px = grey ? greyPixel(i)
+                               : uint32_t{intensity(i + 2 * plane)} | uint32_t{intensity(i + plane)} << 8 |
+                                     uint32_t{intensity(i)} << 16;
       memcpy(out + 4 * size_t(c), &px, 4);
     }
-  };
-  // Planes 0, 1, 2 are red, green and blue: bytes 2, 1 and 0 of the pixel.
-  auto colour = [plane](auto intensity) {
-    return [plane, intensity](size_t i) {
-      return uint32_t{intensity(i + 2 * plane)} | uint32_t{intensity(i + plane)} << 8 | uint32_t{intensity(i)} << 16;
-    };
-  };
-  const bool grey = image_.planes == 1;
-  if (table_.empty()) {
-    const double* values = image_.values;
-    const Transfer& transfer = transfer_;
-    auto intensity = [values, &transfer](size_t i) { return transfer(values[i]); };
-    if (grey) {
-      put([&](size_t i) { return Grey(intensity(i)); });
-    } else {
-      put(colour(intensity));
-    }
-    return;
-  }
-  const uint8_t* raw = image_.raw;
-  const uint8_t* table = table_.data();
-  if (image_.bitsPerSample == 8) {
-    if (grey) {
-      put([&](size_t i) { return grey_[raw[i]]; });
-    } else {
-      put(colour([raw, table](size_t i) { return table[raw[i]]; }));
-    }
-  } else if (grey) {
-    put([&](size_t i) { return grey_[StoredWord(raw, i)]; });
-  } else {
-    put(colour([raw, table](size_t i) { return table[StoredWord(raw, i)]; }));
-  }
+  });
 }
-
-void ImageMapping::MapRow(uint32_t row, uint8_t* pixels) const { Map({row, row + 1}, false, pixels); }
 
 int FitZoom(int clientWidth, int clientHeight, uint32_t imageWidth, uint32_t imageHeight, int current) {
   if (imageWidth == 0 || imageHeight == 0) return current;

@@ -92,6 +92,8 @@ class ImageMapping {
 
  private:
   void Map(RowRange rows, bool stream, uint8_t* pixels) const;
+  template <typename Use>
+  void WithSamples(Use use) const;
 
   DecodedImage image_;
   Transfer transfer_;
