@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,9 +88,8 @@ const ImageMapping* pictureMapping = nullptr;
 
 // A row of the whole mapped picture (bottom-up), as the copy reads it.
 void ReadWholePicture(int32_t dataRow, const int32_t* columns, int32_t count, uint8_t* out) {
-  const size_t width = TheFormat.imageSzH;
-  const uint8_t* source = wholePicture->data() + (TheFormat.imageSzV - 1 - size_t(dataRow)) * width * 4;
-  for (int32_t c = 0; c < count; ++c) memcpy(out + 4 * size_t(c), source + 4 * size_t(columns[c]), 4);
+  ReadPictureColumns(wholePicture->data(), TheFormat.imageSzH, TheFormat.imageSzV, static_cast<uint32_t>(dataRow),
+                     columns, count, out);
 }
 
 // The same pixels mapped for the copy alone.

@@ -281,8 +281,8 @@ std::vector<RECT> ToolStrip() {
 }
 
 // The view builds its zoomed copy itself, the whole of it or, beyond the
-// bound, the part around what is visible, and maps the display bitmap's
-// rows as it reads them. Wherever it is scrolled to, it shows exactly the
+// bound, the part around what is visible, and maps the display pixels as
+// it reads them. Wherever it is scrolled to, it shows exactly the
 // pixels of the platform's stretch of the whole display bitmap: reduced,
 // enlarged (with and without ties between two source pixels), at a zoom
 // whose rows the previous one never read.

@@ -3,9 +3,9 @@
 // the visible area.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
+#include "display_mapping.h"
 #include "zoomed_part.h"
 
 namespace {
@@ -91,8 +91,7 @@ std::vector<int32_t> readRows;  // the data rows a fill asked for, in turn
 
 void ReadTestBitmap(int32_t dataRow, const int32_t* columns, int32_t count, uint8_t* out) {
   readRows.push_back(dataRow);
-  const uint8_t* source = kBitmap.data() + (1 - dataRow) * 3 * 4;  // the first data row is the last in memory
-  for (int32_t c = 0; c < count; ++c) memcpy(out + 4 * c, source + 4 * columns[c], 4);
+  ReadPictureColumns(kBitmap.data(), 3, 2, static_cast<uint32_t>(dataRow), columns, count, out);
 }
 
 TEST(ZoomedPart, FillsTopDownRowsOfSourcePixels) {

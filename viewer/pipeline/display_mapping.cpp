@@ -200,6 +200,13 @@ void ImageMapping::MapColumns(uint32_t row, const int32_t* columns, int32_t coun
   });
 }
 
+void ReadPictureColumns(const uint8_t* picture, uint32_t width, uint32_t height, uint32_t row, const int32_t* columns,
+                        int32_t count, uint8_t* out) {
+  // The first data row is the top of the picture, the last row in memory.
+  const uint8_t* source = picture + size_t{height - 1 - row} * width * 4;
+  for (int32_t c = 0; c < count; ++c) memcpy(out + 4 * size_t(c), source + 4 * size_t(columns[c]), 4);
+}
+
 int FitZoom(int clientWidth, int clientHeight, uint32_t imageWidth, uint32_t imageHeight, int current) {
   if (imageWidth == 0 || imageHeight == 0) return current;
   double zh = std::floor((clientWidth + 1.0) / imageWidth * 100);

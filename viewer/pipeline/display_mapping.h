@@ -69,6 +69,12 @@ struct DecodedImage {
 // from that sample, black where that value is not finite).
 void MapDecodedImage(const DecodedImage& image, const Transfer& transfer, uint8_t* pixels);
 
+// Copies the pixels of `count` listed columns of data row `row` (counted
+// from the top) of a picture as MapDecodedImage writes it (bottom-up, width
+// x 4 bytes a row), in the order listed, to `out`.
+void ReadPictureColumns(const uint8_t* picture, uint32_t width, uint32_t height, uint32_t row, const int32_t* columns,
+                        int32_t count, uint8_t* out);
+
 // Data rows [first, end) of every plane.
 struct RowRange {
   uint32_t first, end;

@@ -6,7 +6,6 @@
 // path's work.
 #include <windows.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -92,9 +91,8 @@ void ReadDisplayRow(int32_t row, const int32_t* columns, int32_t count, uint8_t*
     rowMapped[row] = 1;
     bitmapMapping->MapRow(static_cast<uint32_t>(row), bits);
   }
-  // The first data row is the top of the picture, the last row in memory.
-  const uint8_t* source = bits + size_t(TheBitmapInfo.bmHeight - 1 - row) * size_t(width) * 4;
-  for (int32_t c = 0; c < count; ++c) memcpy(out + 4 * size_t(c), source + 4 * size_t(columns[c]), 4);
+  ReadPictureColumns(bits, static_cast<uint32_t>(width), static_cast<uint32_t>(TheBitmapInfo.bmHeight),
+                     static_cast<uint32_t>(row), columns, count, out);
 }
 
 int NewBitmap() {

@@ -61,5 +61,3 @@ class ZoomedFill {
   std::vector<int32_t> columns_;   // source column of each part column
   std::vector<int32_t> dataRows_;  // data row of each part row
 };
-
-
