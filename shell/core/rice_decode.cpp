@@ -90,6 +90,27 @@ class BitReader {
     }
   }
 
+  // One difference coded with `fs` low bits: a run of zero bits, a one bit,
+  // then the fs bits. Almost every code lies within the bits loaded after a
+  // refill, which this reads in a few instructions; longer runs and the
+  // stream's end go the general way. False when the input ends first.
+  bool TakeSplit(int fs, uint64_t* zeros, uint32_t* low) {
+    if (count_ < 32) Refill();
+    const int leading = bits_ != 0 ? __builtin_clzll(bits_) : 64;
+    if (leading + 1 + fs <= count_) {
+      bits_ <<= leading + 1;
+      count_ -= leading + 1;
+      *zeros = static_cast<uint64_t>(leading);
+      *low = Take(fs);
+      return true;
+    }
+    if (!TakeZeroRun(zeros)) return false;
+    if (count_ < fs) Refill();
+    if (count_ < fs) return false;
+    *low = Take(fs);
+    return true;
+  }
+
  private:
   const uint8_t* next_;
   const uint8_t* end_;
@@ -133,14 +154,11 @@ bool DecodeBlocks(BitReader& reader, size_t blockSize, int32_t* out, size_t coun
       const int fs = code - 1;
       const uint64_t largestRun = kLargestFolded >> fs;
       for (size_t i = 0; i < n; ++i) {
-        reader.Refill();
         uint64_t zeros = 0;
-        if (!reader.TakeZeroRun(&zeros)) return Fail(reason, kEndsEarly);
+        uint32_t low = 0;
+        if (!reader.TakeSplit(fs, &zeros, &low)) return Fail(reason, kEndsEarly);
         if (zeros > largestRun) return Fail(reason, "The Rice-compressed tile holds a difference wider than its pixels.");
-        if (reader.Count() < fs) reader.Refill();
-        if (reader.Count() < fs) return Fail(reason, kEndsEarly);
-        const auto m = static_cast<uint32_t>((zeros << fs) | reader.Take(fs));
-        last = Unfold(last, m);
+        last = Unfold(last, static_cast<uint32_t>(zeros << fs) | low);
         to[i] = PixelValue(last);
       }
     } else if (code == kFsMax + 1) {
