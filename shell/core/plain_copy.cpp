@@ -22,6 +22,9 @@ namespace {
 
 constexpr size_t kCardBytes = 80;
 constexpr size_t kBlockBytes = 2880;
+// The tiled rows decoded at once: several bands of tiles, for the two
+// threads that decode them, in a few megabytes.
+constexpr size_t kLoadBytes = size_t(4) << 20;
 
 bool Fail(std::string* reason, const std::string& text) {
   *reason = text;
@@ -208,10 +211,13 @@ bool WritePlainRows(ByteSource& source, const FitsImageInfo& info, const ByteSin
 // Rows of a tiled integer image: the stored integers, BLANK for blanks.
 bool WriteTiledIntegers(ByteSource& source, const FitsImageInfo& info, const ByteSink& sink, std::string* reason) {
   const int sampleBytes = info.bitpix / 8;
-  TileBand band(source, info);
+  TileBand<double> band(source, info);
   std::vector<uint8_t> row(size_t(info.width) * sampleBytes);
+  // Rows are decoded several bands at a time, on two threads.
+  const uint32_t rowsPerLoad = static_cast<uint32_t>(std::max<size_t>(1, kLoadBytes / (sizeof(double) * info.width)));
   for (uint32_t plane = 0; plane < info.planes; ++plane) {
     for (uint32_t y = 0; y < info.height; ++y) {
+      if (y % rowsPerLoad == 0 && !band.Load(plane, y, std::min(rowsPerLoad, info.height - y), reason)) return false;
       const double* values = band.Row(plane, y, reason);
       if (!values) return false;
       for (uint32_t x = 0; x < info.width; ++x) {
@@ -227,13 +233,16 @@ bool WriteTiledIntegers(ByteSource& source, const FitsImageInfo& info, const Byt
 // Rows of any other tiled image: physical floats.
 bool WriteTiledFloats(ByteSource& source, const FitsImageInfo& info, const ByteSink& sink, std::string* reason) {
   std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
-  std::vector<float> values(info.width);
-  std::vector<uint8_t> row(size_t(info.width) * 4);
+  const uint32_t rowsPerLoad = static_cast<uint32_t>(std::max<size_t>(1, kLoadBytes / (sizeof(float) * info.width)));
+  std::vector<float> values(size_t(info.width) * std::min(rowsPerLoad, info.height));
+  std::vector<uint8_t> bytes(values.size() * 4);
   for (uint32_t plane = 0; plane < info.planes; ++plane) {
-    for (uint32_t y = 0; y < info.height; ++y) {
-      if (!rows->ReadRows(plane, y, 1, values.data(), reason)) return false;
-      for (uint32_t x = 0; x < info.width; ++x) PutFloat(values[x], row.data() + size_t(x) * 4);
-      if (!sink(row.data(), row.size())) return Fail(reason, "The copy could not be written.");
+    for (uint32_t y = 0; y < info.height; y += rowsPerLoad) {
+      const uint32_t count = std::min(rowsPerLoad, info.height - y);
+      if (!rows->ReadRows(plane, y, count, values.data(), reason)) return false;
+      const size_t shown = size_t(info.width) * count;
+      for (size_t i = 0; i < shown; ++i) PutFloat(values[i], bytes.data() + i * 4);
+      if (!sink(bytes.data(), shown * 4)) return Fail(reason, "The copy could not be written.");
     }
   }
   return true;

@@ -5,8 +5,11 @@
 #include <limits>
 
 // NaN for what is not finite, the largest float for what is beyond it.
+// Written without branches, so that loops over rows of values vectorise.
 inline float ShownValue(double physical) {
-  if (!std::isfinite(physical)) return std::numeric_limits<float>::quiet_NaN();
   constexpr double kLargest = std::numeric_limits<float>::max();
-  return static_cast<float>(std::clamp(physical, -kLargest, kLargest));
+  const double low = physical < -kLargest ? -kLargest : physical;
+  const float clamped = static_cast<float>(low > kLargest ? kLargest : low);
+  return std::fabs(physical) <= std::numeric_limits<double>::max() ? clamped
+                                                                    : std::numeric_limits<float>::quiet_NaN();
 }

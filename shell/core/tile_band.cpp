@@ -3,6 +3,11 @@
 #include "tile_band.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "shown_value.h"
 
 namespace {
 
@@ -10,7 +15,9 @@ uint64_t Axis(const std::vector<uint64_t>& values, size_t n) { return n < values
 
 }  // namespace
 
-TileBand::TileBand(ByteSource& source, const FitsImageInfo& info) : info_(info), decoder_(source, info) {
+template <typename Value>
+TileBand<Value>::TileBand(ByteSource& source, const FitsImageInfo& info)
+    : source_(source), info_(info), decoders_{TileDecoder(info), TileDecoder(info)} {
   const TiledLayout& layout = info.tiles;
   tileWidth_ = Axis(layout.tile, 0);
   tileHeight_ = Axis(layout.tile, 1);
@@ -18,38 +25,105 @@ TileBand::TileBand(ByteSource& source, const FitsImageInfo& info) : info_(info),
   tileColumns_ = (Axis(layout.axes, 0) + tileWidth_ - 1) / tileWidth_;
   tileRows_ = (Axis(layout.axes, 1) + tileHeight_ - 1) / tileHeight_;
   for (size_t n = 3; n < layout.tile.size(); ++n) laterDepth_ *= layout.tile[n];
-}
-
-const double* TileBand::Row(uint32_t plane, uint32_t row, std::string* reason) {
-  const uint64_t band = row / tileHeight_;
-  if (!(loaded_ && plane == plane_ && band == bandIndex_)) {
-    loaded_ = false;
-    if (!Load(plane, band, reason)) return nullptr;
-    loaded_ = true;
-    plane_ = plane;
-    bandIndex_ = band;
+  // Stored integers of at most 32 bits whose physical values all lie within
+  // the floats are shown as they are converted (a blank's NaN stays NaN):
+  // ShownValue would change none of them, and the plain loop vectorises.
+  if (info.bitpix > 0 && info.bitpix <= 32) {
+    const double reach = std::ldexp(1.0, info.bitpix);
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    withinFloats_ = std::isfinite(info.bzero) && std::isfinite(info.bscale) &&
+                    std::fabs(info.bzero) + std::fabs(info.bscale) * reach <= kLargest;
   }
-  return band_.data() + (row - band * tileHeight_) * info_.width;
 }
 
-bool TileBand::Load(uint32_t plane, uint64_t band, std::string* reason) {
+template <typename Value>
+bool TileBand<Value>::Loaded(uint32_t plane, uint64_t band) const {
+  return bandCount_ > 0 && plane == plane_ && band >= firstBand_ && band - firstBand_ < bandCount_;
+}
+
+template <typename Value>
+const Value* TileBand<Value>::Row(uint32_t plane, uint32_t row, std::string* reason) {
+  if (!Loaded(plane, row / tileHeight_) && !Load(plane, row, 1, reason)) return nullptr;
+  return rows_.data() + (row - firstBand_ * tileHeight_) * info_.width;
+}
+
+template <typename Value>
+bool TileBand<Value>::Load(uint32_t plane, uint32_t first, uint32_t count, std::string* reason) {
+  const uint64_t firstBand = first / tileHeight_, lastBand = (uint64_t(first) + count - 1) / tileHeight_;
+  if (Loaded(plane, firstBand) && Loaded(plane, lastBand)) return true;
+  bandCount_ = 0;
   const TiledLayout& layout = info_.tiles;
   const uint64_t width = info_.width;
-  const uint64_t height = std::min(tileHeight_, Axis(layout.axes, 1) - band * tileHeight_);
   const uint64_t planeTile = plane / tilePlanes_;
   const uint64_t planeInTile = plane - planeTile * tilePlanes_;
   const uint64_t depth = std::min(tilePlanes_, Axis(layout.axes, 2) - planeTile * tilePlanes_) * laterDepth_;
-  const uint64_t first = (planeTile * tileRows_ + band) * tileColumns_;
-  band_.resize(width * height);
-  for (uint64_t column = 0; column < tileColumns_; ++column) {
-    const uint64_t x = column * tileWidth_;
-    const uint64_t tileWidth = std::min(tileWidth_, width - x);
-    tile_.resize(tileWidth * height * depth);
-    if (!decoder_.Decode(first + column, tileWidth, height, depth, tile_.data(), reason)) return false;
-    const double* from = tile_.data() + planeInTile * height * tileWidth;
-    for (uint64_t y = 0; y < height; ++y, from += tileWidth) {
-      std::copy(from, from + tileWidth, band_.begin() + y * width + x);
+  const uint64_t rowsEnd = std::min((lastBand + 1) * tileHeight_, Axis(layout.axes, 1));
+  rows_.resize(width * (rowsEnd - firstBand * tileHeight_));
+  const size_t tiles = static_cast<size_t>((lastBand - firstBand + 1) * tileColumns_);
+  placed_.resize(tiles);
+  pixels_.resize(tiles);
+  size_t n = 0;
+  for (uint64_t band = firstBand; band <= lastBand; ++band) {
+    const uint64_t y = band * tileHeight_;
+    for (uint64_t column = 0; column < tileColumns_; ++column, ++n) {
+      Placed& place = placed_[n];
+      place.x = column * tileWidth_;
+      place.y = y - firstBand * tileHeight_;
+      place.width = std::min(tileWidth_, width - place.x);
+      place.height = std::min(tileHeight_, Axis(layout.axes, 1) - y);
+      place.depth = depth;
+      pixels_[n] = place.width * place.height * depth;
+    }
+  }
+  // The tiles of consecutive bands of a plane follow each other in the table.
+  if (!reads_.Read(source_, info_, (planeTile * tileRows_ + firstBand) * tileColumns_, pixels_, reason)) return false;
+  if (!DecodeTiles(tiles, planeInTile, reason)) return false;
+  plane_ = plane;
+  firstBand_ = firstBand;
+  bandCount_ = lastBand - firstBand + 1;
+  return true;
+}
+
+// One tile alone is decoded here; more are shared out between the threads
+// alternately, and the first tile in order that fails gives the reason.
+template <typename Value>
+bool TileBand<Value>::DecodeTiles(size_t count, uint64_t planeInTile, std::string* reason) {
+  if (count == 1) return DecodeTile(0, 0, planeInTile, reason);
+  size_t failed[2] = {count, count};
+  std::string reasons[2];
+  halves_.Run([&](int half) {
+    for (size_t n = static_cast<size_t>(half); n < count; n += 2) {
+      if (!DecodeTile(half, n, planeInTile, &reasons[half])) {
+        failed[half] = n;
+        return;
+      }
+    }
+  });
+  if (failed[0] == count && failed[1] == count) return true;
+  *reason = reasons[failed[0] < failed[1] ? 0 : 1];
+  return false;
+}
+
+template <typename Value>
+bool TileBand<Value>::DecodeTile(int decoder, size_t n, uint64_t planeInTile, std::string* reason) {
+  const Placed& place = placed_[n];
+  std::vector<double>& values = values_[decoder];
+  values.resize(place.width * place.height * place.depth);
+  if (!decoders_[decoder].Decode(reads_[n], place.width, place.height, place.depth, values.data(), reason))
+    return false;
+  const double* from = values.data() + planeInTile * place.height * place.width;
+  for (uint64_t y = 0; y < place.height; ++y, from += place.width) {
+    Value* to = rows_.data() + (place.y + y) * info_.width + place.x;
+    if constexpr (std::is_same_v<Value, double>) {
+      std::copy(from, from + place.width, to);
+    } else if (withinFloats_) {
+      for (uint64_t x = 0; x < place.width; ++x) to[x] = static_cast<float>(info_.bzero + info_.bscale * from[x]);
+    } else {
+      for (uint64_t x = 0; x < place.width; ++x) to[x] = ShownValue(info_.bzero + info_.bscale * from[x]);
     }
   }
   return true;
 }
+
+template class TileBand<double>;
+template class TileBand<float>;

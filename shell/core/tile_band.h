@@ -1,6 +1,9 @@
 // The rows of a tile-compressed image, decoded a row of tiles (a band) at a
-// time: the tiles that hold a row are the whole band across the image, and
-// the next rows asked for are most often in the same band.
+// time, or several bands at once where several rows are asked for: the
+// tiles that hold a row are the whole band across the image, and the next
+// rows asked for are most often in the same bands. The tiles are read on
+// the calling thread (a byte source is read from one thread only), together,
+// and decoded on two.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,34 +11,60 @@
 
 #include "byte_source.h"
 #include "fits_image.h"
+#include "halved_work.h"
 #include "tile_decode.h"
+#include "tile_read.h"
 
+// What a band holds of each pixel, `Value`: double, the stored number as
+// TileDecoder gives it (NaN for blanks); or float, the value shown,
+// BZERO + BSCALE x stored as ShownValue makes it. The values are made as the
+// tiles are decoded, on the same two threads.
+template <typename Value>
 class TileBand {
  public:
   // `info` is a tiled image as ReadImageInfo describes it; both must outlive
   // the band.
   TileBand(ByteSource& source, const FitsImageInfo& info);
 
-  // Row `row` of `plane` (both within the image): info.width values as
-  // TileDecoder gives them (stored numbers, NaN for blanks), valid until the
-  // next call. Decodes the band holding the row unless it is the last one
-  // decoded. Null with `reason` set when a tile cannot be decoded.
-  const double* Row(uint32_t plane, uint32_t row, std::string* reason);
+  // Decodes the bands holding rows `first` to `first + count - 1` of `plane`
+  // (count from 1, all within the image) unless they are those decoded
+  // last. False with `reason` set when a tile cannot be read or decoded.
+  bool Load(uint32_t plane, uint32_t first, uint32_t count, std::string* reason);
+
+  // Row `row` of `plane` (both within the image): info.width values, valid
+  // until the next call. Loads the band holding the row unless it is loaded. Null with
+  // `reason` set when a tile cannot be read or decoded.
+  const Value* Row(uint32_t plane, uint32_t row, std::string* reason);
 
  private:
-  bool Load(uint32_t plane, uint64_t band, std::string* reason);
+  // Where a tile read for decoding goes in rows_.
+  struct Placed {
+    uint64_t x = 0, y = 0;  // its first column, its first row counted from rows_'s first
+    uint64_t width = 0, height = 0, depth = 0;
+  };
 
+  bool Loaded(uint32_t plane, uint64_t band) const;
+  bool DecodeTiles(size_t count, uint64_t planeInTile, std::string* reason);
+  bool DecodeTile(int decoder, size_t n, uint64_t planeInTile, std::string* reason);
+
+  ByteSource& source_;
   const FitsImageInfo& info_;
-  TileDecoder decoder_;
   uint64_t tileColumns_ = 1;  // tiles across the first axis
   uint64_t tileRows_ = 1;     // tiles along the second
   uint64_t tileWidth_ = 1;    // ZTILE1, ZTILE2, ZTILE3 within the image
   uint64_t tileHeight_ = 1;
   uint64_t tilePlanes_ = 1;
-  uint64_t laterDepth_ = 1;   // pixels of a first tile along the axes after the third
-  std::vector<double> band_;  // the band's rows of one plane, info.width values each
-  std::vector<double> tile_;
-  bool loaded_ = false;
+  uint64_t laterDepth_ = 1;  // pixels of a first tile along the axes after the third
+  bool withinFloats_ = false;  // every physical value is a float: none is clamped
+  // The bands loaded: firstBand_ onwards, bandCount_ of them, of plane_.
+  std::vector<Value> rows_;  // their rows, info.width values each
+  uint64_t firstBand_ = 0, bandCount_ = 0;
   uint32_t plane_ = 0;
-  uint64_t bandIndex_ = 0;
+  // The tiles being loaded, and each thread's decoder and values.
+  TileReads reads_;
+  std::vector<Placed> placed_;
+  std::vector<uint64_t> pixels_;
+  TileDecoder decoders_[2];
+  std::vector<double> values_[2];
+  HalvedWork halves_;
 };

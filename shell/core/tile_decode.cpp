@@ -8,6 +8,7 @@
 // integer -2147483646 stands for an exact zero.
 #include "tile_decode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -25,6 +26,10 @@ constexpr int64_t kDitheredZero = -2147483646;
 bool Fail(std::string* reason, const std::string& text) {
   *reason = text;
   return false;
+}
+
+std::string TileFailure(uint64_t index, const std::string& reason) {
+  return "Tile " + std::to_string(index + 1) + ": " + reason;
 }
 
 uint64_t BigEndian(const uint8_t* bytes, int count) {
@@ -88,17 +93,26 @@ std::string BeyondRange(int64_t stored, int bitpix) {
 }
 
 // An integer image's stored numbers, NaN for its blank. T is the integer
-// type the tile's decoder gave.
+// type the tile's decoder gave. The range is checked first, in a loop of its
+// own, so that both loops vectorise.
 template <typename T>
 bool RestoreIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, double* values,
                      std::string* reason) {
   int64_t low, high;
   SampleRange(info.bitpix, &low, &high);
+  bool inRange = true;
+  for (uint64_t i = 0; i < pixels; ++i) inRange &= int64_t{stored[i]} >= low && int64_t{stored[i]} <= high;
+  if (!inRange) {
+    const T* beyond = std::find_if(stored, stored + pixels, [&](T value) { return value < low || value > high; });
+    return Fail(reason, BeyondRange(*beyond, info.bitpix));
+  }
+  if (!info.hasBlank) {
+    for (uint64_t i = 0; i < pixels; ++i) values[i] = static_cast<double>(stored[i]);
+    return true;
+  }
+  const int64_t blank = info.blank;
   for (uint64_t i = 0; i < pixels; ++i) {
-    const int64_t value = stored[i];
-    if (value < low || value > high) return Fail(reason, BeyondRange(value, info.bitpix));
-    values[i] = info.hasBlank && value == info.blank ? std::numeric_limits<double>::quiet_NaN()
-                                                     : static_cast<double>(value);
+    values[i] = stored[i] == blank ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(stored[i]);
   }
   return true;
 }
@@ -137,83 +151,53 @@ bool RestoreQuantised(const T* stored, uint64_t pixels, const Quantisation& q, d
 
 }  // namespace
 
-bool TileDecoder::Decode(uint64_t index, uint64_t width, uint64_t height, uint64_t depth, double* values,
+bool TileDecoder::Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, double* values,
                          std::string* reason) {
-  const TiledLayout& layout = info_.tiles;
   const uint64_t pixels = width * height * depth;
-  row_.resize(layout.rowBytes);
-  if (!source_.Read(layout.tableOffset + index * layout.rowBytes, row_.data(), row_.size()))
-    return Fail(reason, "The compressed image's table could not be read.");
-  Array compressed, gzipped, raw;
-  bool ok = ReadArray(layout.compressed, &compressed, reason) &&
-            ReadArray(layout.gzipCompressed, &gzipped, reason) && ReadArray(layout.uncompressed, &raw, reason);
   // Quantised values are found in COMPRESSED_DATA only.
-  const bool quantised = layout.quantization != TileQuantization::kNone && info_.bitpix < 0;
+  const bool quantised = info_.tiles.quantization != TileQuantization::kNone && info_.bitpix < 0;
   content_ = info_.bitpix > 0 ? Content::kIntegers : Content::kReals;
   narrowIntegers_ = false;
-  if (ok && compressed.count > 0) {
-    if (quantised) content_ = Content::kQuantised;
-    ok = ReadHeap(compressed, pixels, reason) && DecodeCompressed(width, height, pixels, reason);
-  } else if (ok && gzipped.count > 0) {
-    ok = ReadHeap(gzipped, pixels, reason) && DecodeBytes(pixels, std::abs(info_.bitpix) / 8, Packing::kGzip, reason);
-  } else if (ok && raw.count > 0) {
-    ok = ReadHeap(raw, pixels, reason) && TakeElements(raw, pixels, reason);
-  } else if (ok) {
-    ok = Fail(reason, "It holds no data.");
+  bool ok = false;
+  switch (tile.source) {
+    case TileBytes::Source::kCompressed:
+      if (quantised) content_ = Content::kQuantised;
+      ok = DecodeCompressed(tile, width, height, pixels, reason);
+      break;
+    case TileBytes::Source::kGzipped:
+      ok = DecodeBytes(tile, pixels, std::abs(info_.bitpix) / 8, Packing::kGzip, reason);
+      break;
+    case TileBytes::Source::kUncompressed:
+      ok = TakeElements(tile, pixels, reason);
+      break;
   }
-  if (!ok || !Finish(index, pixels, values, reason)) {
-    *reason = "Tile " + std::to_string(index + 1) + ": " + *reason;
+  if (!ok || !Finish(tile, pixels, values, reason)) {
+    *reason = TileFailure(tile.index, *reason);
     return false;
   }
   return true;
 }
 
-bool TileDecoder::ReadArray(const TableColumn& column, Array* array, std::string* reason) const {
-  if (!column.present) return true;
-  const int half = column.wide ? 8 : 4;
-  const int64_t count = SignedBigEndian(row_.data() + column.offset, half);
-  const int64_t offset = SignedBigEndian(row_.data() + column.offset + half, half);
-  if (count < 0 || offset < 0) return Fail(reason, "Its descriptor is negative.");
-  const uint64_t elementBytes = static_cast<uint64_t>(ElementBytes(column.type));
-  const uint64_t heap = info_.tiles.heapBytes;
-  if (static_cast<uint64_t>(count) > heap / elementBytes ||
-      static_cast<uint64_t>(offset) > heap - static_cast<uint64_t>(count) * elementBytes)
-    return Fail(reason, "Its data lie beyond the heap.");
-  array->column = &column;
-  array->count = static_cast<uint64_t>(count);
-  array->offset = static_cast<uint64_t>(offset);
-  return true;
-}
-
-bool TileDecoder::ReadHeap(const Array& array, uint64_t pixels, std::string* reason) {
-  // No algorithm needs more than twice the bytes of raw 64-bit samples.
-  const uint64_t bytes = array.count * static_cast<uint64_t>(ElementBytes(array.column->type));
-  if (bytes > pixels * 16 + 4096) return Fail(reason, "Its data are larger than its pixels can need.");
-  bytes_.resize(bytes);
-  if (!source_.Read(info_.tiles.heapOffset + array.offset, bytes_.data(), bytes_.size()))
-    return Fail(reason, "Its data could not be read.");
-  return true;
-}
-
-bool TileDecoder::DecodeCompressed(uint64_t width, uint64_t height, uint64_t pixels, std::string* reason) {
+bool TileDecoder::DecodeCompressed(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t pixels,
+                                   std::string* reason) {
   const TiledLayout& layout = info_.tiles;
   switch (layout.compression) {
     case TileCompression::kRice:
       narrow_.resize(pixels);
-      if (!RiceDecode(bytes_.data(), bytes_.size(), layout.riceBytePix, layout.riceBlockSize, narrow_.data(), pixels,
+      if (!RiceDecode(tile.data, tile.size, layout.riceBytePix, layout.riceBlockSize, narrow_.data(), pixels,
                       reason))
         return false;
       narrowIntegers_ = true;
       return true;
     case TileCompression::kPlio:
-      if (bytes_.size() % 2 != 0) return Fail(reason, "Its PLIO_1 data are not whole 16-bit words.");
+      if (tile.size % 2 != 0) return Fail(reason, "Its PLIO_1 data are not whole 16-bit words.");
       narrow_.resize(pixels);
-      if (!PlioDecode(bytes_.data(), bytes_.size() / 2, narrow_.data(), pixels, reason)) return false;
+      if (!PlioDecode(tile.data, tile.size / 2, narrow_.data(), pixels, reason)) return false;
       narrowIntegers_ = true;
       return true;
     case TileCompression::kHcompress:
       integers_.resize(pixels);
-      return HcompressDecode(bytes_.data(), bytes_.size(), static_cast<uint32_t>(width),
+      return HcompressDecode(tile.data, tile.size, static_cast<uint32_t>(width),
                              static_cast<uint32_t>(height), layout.smooth, integers_.data(), reason);
     case TileCompression::kGzip1:
     case TileCompression::kGzip2:
@@ -224,25 +208,26 @@ bool TileDecoder::DecodeCompressed(uint64_t width, uint64_t height, uint64_t pix
   const Packing packing = layout.compression == TileCompression::kNone    ? Packing::kRaw
                           : layout.compression == TileCompression::kGzip2 ? Packing::kShuffledGzip
                                                                           : Packing::kGzip;
-  return DecodeBytes(pixels, sampleBytes, packing, reason);
+  return DecodeBytes(tile, pixels, sampleBytes, packing, reason);
 }
 
-bool TileDecoder::DecodeBytes(uint64_t pixels, int sampleBytes, Packing packing, std::string* reason) {
+bool TileDecoder::DecodeBytes(const TileBytes& tile, uint64_t pixels, int sampleBytes, Packing packing,
+                              std::string* reason) {
   const bool reals = content_ == Content::kReals;
   const uint64_t size = pixels * static_cast<uint64_t>(sampleBytes);
   if (packing == Packing::kRaw) {
-    if (bytes_.size() != size)
-      return Fail(reason, "It holds " + std::to_string(bytes_.size()) + " bytes, not the " + std::to_string(size) +
+    if (tile.size != size)
+      return Fail(reason, "It holds " + std::to_string(tile.size) + " bytes, not the " + std::to_string(size) +
                               " its pixels take.");
-    TakeSamples(bytes_.data(), pixels, sampleBytes, reals);
+    TakeSamples(tile.data, pixels, sampleBytes, reals);
     return true;
   }
   samples_.resize(size);
-  if (!InflateTile(bytes_.data(), bytes_.size(), samples_.data(), samples_.size(), reason)) return false;
+  if (!InflateTile(tile.data, tile.size, samples_.data(), samples_.size(), reason)) return false;
   if (packing == Packing::kShuffledGzip) {
-    bytes_.resize(size);
-    UnshuffleBytes(samples_.data(), pixels, sampleBytes, bytes_.data());
-    TakeSamples(bytes_.data(), pixels, sampleBytes, reals);
+    unshuffled_.resize(size);
+    UnshuffleBytes(samples_.data(), pixels, sampleBytes, unshuffled_.data());
+    TakeSamples(unshuffled_.data(), pixels, sampleBytes, reals);
   } else {
     TakeSamples(samples_.data(), pixels, sampleBytes, reals);
   }
@@ -263,17 +248,17 @@ void TileDecoder::TakeSamples(const uint8_t* bytes, uint64_t pixels, int sampleB
 }
 
 // UNCOMPRESSED_DATA: the raw values, of the image's kind.
-bool TileDecoder::TakeElements(const Array& array, uint64_t pixels, std::string* reason) {
-  const char type = array.column->type;
+bool TileDecoder::TakeElements(const TileBytes& tile, uint64_t pixels, std::string* reason) {
+  const char type = tile.column->type;
   const bool reals = type == 'E' || type == 'D';
   if (reals != (info_.bitpix < 0)) return Fail(reason, "Its UNCOMPRESSED_DATA are not of the image's kind.");
-  if (array.count != pixels)
-    return Fail(reason, "It holds " + std::to_string(array.count) + " values, not " + std::to_string(pixels) + ".");
-  TakeSamples(bytes_.data(), pixels, ElementBytes(type), reals);
+  if (tile.count != pixels)
+    return Fail(reason, "It holds " + std::to_string(tile.count) + " values, not " + std::to_string(pixels) + ".");
+  TakeSamples(tile.data, pixels, ElementBytes(type), reals);
   return true;
 }
 
-bool TileDecoder::Finish(uint64_t index, uint64_t pixels, double* values, std::string* reason) const {
+bool TileDecoder::Finish(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const {
   switch (content_) {
     case Content::kReals:
       for (uint64_t i = 0; i < pixels; ++i) {
@@ -281,7 +266,7 @@ bool TileDecoder::Finish(uint64_t index, uint64_t pixels, double* values, std::s
       }
       return true;
     case Content::kQuantised:
-      return Dequantise(index, pixels, values, reason);
+      return Dequantise(tile, pixels, values, reason);
     case Content::kIntegers:
       break;
   }
@@ -289,9 +274,9 @@ bool TileDecoder::Finish(uint64_t index, uint64_t pixels, double* values, std::s
                          : RestoreIntegers(integers_.data(), pixels, info_, values, reason);
 }
 
-bool TileDecoder::Dequantise(uint64_t index, uint64_t pixels, double* values, std::string* reason) const {
+bool TileDecoder::Dequantise(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const {
   const TiledLayout& layout = info_.tiles;
-  const uint8_t* row = row_.data();
+  const uint8_t* row = tile.row;
   Quantisation q;
   q.scale = layout.scaleColumn.present ? FieldReal(row, layout.scaleColumn) : layout.scale;
   q.zero = layout.zeroColumn.present ? FieldReal(row, layout.zeroColumn) : layout.zero;
@@ -303,7 +288,7 @@ bool TileDecoder::Dequantise(uint64_t index, uint64_t pixels, double* values, st
   if (q.dithered && (layout.ditherSeed < 1 || layout.ditherSeed > kDitherValues))
     return Fail(reason, "ZDITHER0 " + std::to_string(layout.ditherSeed) + " is out of range.");
   q.seed = q.dithered ? static_cast<int>(layout.ditherSeed) : 1;
-  q.tileRow = index;
+  q.tileRow = tile.index;
   return narrowIntegers_ ? RestoreQuantised(narrow_.data(), pixels, q, values, reason)
                          : RestoreQuantised(integers_.data(), pixels, q, values, reason);
 }

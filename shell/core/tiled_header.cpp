@@ -134,6 +134,7 @@ bool FindColumn(const std::vector<Field>& fields, const std::vector<uint64_t>& o
     column->present = true;
     column->offset = static_cast<uint32_t>(offsets[i]);
     column->type = type;
+    column->elementBytes = ElementBytes(type);
     column->descriptor = isDescriptor;
     column->wide = field.type == 'Q';
     return true;

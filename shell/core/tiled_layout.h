@@ -19,6 +19,7 @@ struct TableColumn {
   bool present = false;
   uint32_t offset = 0;      // of the field in a table row
   char type = 0;            // element type: B, I, J, K, E or D
+  int elementBytes = 0;     // of one element of that type
   bool descriptor = false;  // P or Q: the field is (element count, heap offset)
   bool wide = false;        // Q: 64-bit count and offset, not 32-bit
 };

@@ -1,30 +1,44 @@
 #include "tiled_rows.h"
 
-#include "shown_value.h"
+#include <algorithm>
+
 #include "tile_band.h"
 
 namespace {
 
+// The rows decoded at once: enough tiles for both threads, few enough that
+// the band's values stay a few megabytes (one band of tiles at the least).
+constexpr size_t kLoadBytes = size_t(4) << 20;
+
 class TiledRows : public ImageRows {
  public:
-  TiledRows(ByteSource& source, const FitsImageInfo& info) : info_(info), band_(source, info) {}
+  TiledRows(ByteSource& source, const FitsImageInfo& info)
+      : info_(info),
+        band_(source, info),
+        rowsPerLoad_(static_cast<uint32_t>(std::max<size_t>(1, kLoadBytes / (sizeof(float) * info.width)))) {}
 
   bool ReadRows(uint32_t plane, uint32_t first, uint32_t count, float* out, std::string* reason) override {
     if (plane >= info_.planes || first > info_.height || count > info_.height - first) {
       *reason = "Rows beyond the image were asked for.";
       return false;
     }
-    for (uint32_t row = first; row < first + count; ++row, out += info_.width) {
-      const double* values = band_.Row(plane, row, reason);
-      if (!values) return false;
-      for (uint32_t x = 0; x < info_.width; ++x) out[x] = ShownValue(info_.bzero + info_.bscale * values[x]);
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t part = std::min(count - done, rowsPerLoad_);
+      if (!band_.Load(plane, first + done, part, reason)) return false;
+      for (uint32_t row = first + done; row < first + done + part; ++row, out += info_.width) {
+        const float* values = band_.Row(plane, row, reason);
+        if (!values) return false;
+        std::copy(values, values + info_.width, out);
+      }
+      done += part;
     }
     return true;
   }
 
  private:
   const FitsImageInfo& info_;
-  TileBand band_;
+  TileBand<float> band_;
+  const uint32_t rowsPerLoad_;
 };
 
 }  // namespace

@@ -182,6 +182,42 @@ TEST(TiledRows, MalformedTilesAreRefusedWithAReason) {
   }
 }
 
+// Rows read together are decoded on two threads, tiles shared out in turn;
+// of two damaged tiles, the first in the file gives the reason, whichever
+// thread met it.
+TEST(TiledRows, TheFirstDamagedTileOfSeveralGivesTheReason) {
+  const std::vector<uint8_t> gzip = Reference("int16_gzip1");
+  FitsImageInfo layout;
+  std::string reason;
+  shelltest::RecordingSource original(gzip);
+  ASSERT_TRUE(ReadImageInfo(original, &layout, &reason)) << reason;
+  ASSERT_GE(layout.tiles.rowCount, 6u);
+  struct Row {
+    std::vector<size_t> damaged;  // tiles, from 0
+    const char* reason;
+  } rows[] = {{{2, 5}, "Tile 3: A gzip tile is damaged."},
+              {{3, 4}, "Tile 4: A gzip tile is damaged."},
+              {{5}, "Tile 6: A gzip tile is damaged."}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    std::vector<uint8_t> file = gzip;
+    for (size_t tile : row.damaged) {
+      // Each row's descriptor: element count, then offset in the heap; a
+      // gzip member's last 8 bytes are its CRC and length.
+      const size_t descriptor = layout.tiles.tableOffset + tile * layout.tiles.rowBytes;
+      const int32_t bytes = Int32At(gzip, descriptor), start = Int32At(gzip, descriptor + 4);
+      file[layout.tiles.heapOffset + start + bytes - 8] ^= 0xFF;
+    }
+    shelltest::RecordingSource source(file);
+    FitsImageInfo info;
+    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+    std::vector<float> values(size_t(info.width) * info.height);
+    std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
+    EXPECT_FALSE(rows->ReadRows(0, 0, info.height, values.data(), &reason));
+    EXPECT_EQ(reason, row.reason);
+  }
+}
+
 TEST(TiledRows, FailedReadsAreRefusedWithAReason) {
   const std::vector<uint8_t> gzip = Reference("int16_gzip1");
   struct Row {

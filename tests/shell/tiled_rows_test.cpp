@@ -106,8 +106,10 @@ TEST(TiledRows, AnyOrderOfRowsGivesTheSameValues) {
   }
 }
 
-// Each tile costs its table row and its bytes, and a row of the band read
-// last costs nothing.
+// A band of tiles costs two reads: its tiles' table rows, then their bytes
+// in the heap (fpack writes them tile after tile); a row of the band read
+// last costs nothing. The heap reads of different bands do not overlap: each
+// takes its own band's bytes only.
 TEST(TiledRows, ReadsOnlyTheTilesOfTheRowsAskedFor) {
   shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path("odd_tiles_gzip2.fz")));
   FitsImageInfo info;
@@ -120,21 +122,27 @@ TEST(TiledRows, ReadsOnlyTheTilesOfTheRowsAskedFor) {
   struct Step {
     uint32_t row;
     size_t reads;
-  } steps[] = {{5, 6}, {9, 0}, {6, 0}, {12, 6}, {10, 0}, {0, 6}};
+  } steps[] = {{5, 2}, {9, 0}, {6, 0}, {12, 2}, {10, 0}, {0, 2}};
+  std::vector<shelltest::ReadCall> heapReads;
   for (const Step& step : steps) {
     SCOPED_TRACE("row " + std::to_string(step.row));
     const size_t before = source.calls.size();
     ASSERT_TRUE(rows->ReadRows(0, step.row, 1, row.data(), &reason)) << reason;
-    EXPECT_EQ(source.calls.size() - before, step.reads);
-    for (size_t i = before; i < source.calls.size(); ++i) {
-      const shelltest::ReadCall& call = source.calls[i];
-      // Table rows alternate with heap arrays.
-      const bool tableRow = (i - before) % 2 == 0;
-      EXPECT_EQ(call.offset >= info.tiles.heapOffset, !tableRow) << "read at " << call.offset;
-      if (tableRow) {
-        const uint64_t tile = (call.offset - info.tiles.tableOffset) / info.tiles.rowBytes;
-        EXPECT_EQ(tile / 3, step.row / 5) << "tile " << tile;
-      }
+    ASSERT_EQ(source.calls.size() - before, step.reads);
+    if (step.reads == 0) continue;
+    const shelltest::ReadCall& table = source.calls[before];
+    const uint64_t band = step.row / 5;
+    EXPECT_EQ(table.offset, info.tiles.tableOffset + band * 3 * info.tiles.rowBytes);
+    EXPECT_EQ(table.size, 3 * info.tiles.rowBytes);
+    heapReads.push_back(source.calls[before + 1]);
+    EXPECT_GE(heapReads.back().offset, info.tiles.heapOffset);
+    EXPECT_LE(heapReads.back().offset + heapReads.back().size, info.tiles.heapOffset + info.tiles.heapBytes);
+  }
+  for (size_t i = 0; i < heapReads.size(); ++i) {
+    for (size_t j = i + 1; j < heapReads.size(); ++j) {
+      const bool apart = heapReads[i].offset + heapReads[i].size <= heapReads[j].offset ||
+                         heapReads[j].offset + heapReads[j].size <= heapReads[i].offset;
+      EXPECT_TRUE(apart) << "heap reads " << i << " and " << j << " overlap";
     }
   }
 }
