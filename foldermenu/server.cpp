@@ -1,15 +1,16 @@
 // KLVXP's in-process COM server: the module entry point, the module lock
 // count, the cached class factory of CFitsViewMenu, and the registration that
-// attaches the class to the file type of ".fit".
-// Kept in step with thumbnail/server.cpp, the other extension's server: the
-// same sections in the same order under the same names. The two modules
-// share no code.
+// attaches the class to the file type of ".fit". The three extensions'
+// servers (foldermenu/, thumbnail/, shell/) have one shape: the same sections
+// in the same order under the same names; they share no code.
 #include "server.h"
 
 #include <shlwapi.h>
 
+#include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "file_type_value.h"
 #include "fits_view_menu.h"
@@ -22,8 +23,7 @@ HINSTANCE TheModule;  // set at process attach
 namespace {
 
 LONG LockCount;                // changed only by LockModule and UnlockModule
-CRITICAL_SECTION FactoryLock;  // guards the first creation of CachedFactory
-IClassFactory* CachedFactory;  // holds one reference of its own until process detach
+CRITICAL_SECTION FactoryLock;  // guards the first creation of each cached factory
 
 }  // namespace
 
@@ -36,10 +36,14 @@ namespace {
 
 // --- Class factory -----------------------------------------------------------
 
-// The module keeps one reference to its factory for its whole life; while
-// anyone else holds one too, the factory holds a module lock.
+using Creator = HRESULT (*)(IUnknown* outer, REFIID riid, void** out);
+
+// The module keeps one reference to each factory it made; while anyone else
+// holds one too, the factory keeps the module locked.
 class ClassFactory final : public IClassFactory {
  public:
+  explicit ClassFactory(Creator create) : create_(create) {}
+
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
@@ -59,11 +63,12 @@ class ClassFactory final : public IClassFactory {
     if (refs == 0) delete this;
     return ULONG(refs);
   }
+  // An aggregating object may ask for IUnknown alone.
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (outer != nullptr && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-    return CFitsViewMenu_CreateInstance(outer, riid, out);
+    return create_(outer, riid, out);
   }
   STDMETHODIMP LockServer(BOOL lock) override {
     if (lock) {
@@ -76,15 +81,144 @@ class ClassFactory final : public IClassFactory {
 
  private:
   LONG refs_ = 1;
+  Creator create_;
+};
+
+struct ClassEntry {
+  const CLSID& clsid;
+  Creator create;
+  ClassFactory* cachedFactory;  // written under FactoryLock; released at process detach
+};
+
+ClassEntry Classes[] = {
+    {CLSID_FitsViewMenu, CFitsViewMenu_CreateInstance, nullptr},
 };
 
 // --- Registration ------------------------------------------------------------
 
 HKEY RootKey(RegistryRoot root) { return root == RegistryRoot::ClassesRoot ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE; }
 
-HRESULT ModulePath(char (&path)[MAX_PATH]) {
-  const DWORD length = GetModuleFileNameA(TheModule, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+HRESULT ModulePath(std::string* path) {
+  char text[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(TheModule, text, MAX_PATH);
+  if (length == 0) return HRESULT_FROM_WIN32(GetLastError());
+  if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+  path->assign(text, length);
+  return S_OK;
+}
+
+// Shell extensions need approving only from Windows NT 4.0 on.
+bool IsNt4OrLater() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 4;
+}
+
+// Deletes a key and everything below it; a key that is not there counts as
+// deleted.
+LSTATUS DeleteKeyTree(HKEY root, const std::string& key) {
+  const LSTATUS status = SHDeleteKeyA(root, key.c_str());
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+bool KeyIsEmpty(HKEY root, const std::string& key) {
+  HKEY handle;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+  DWORD subkeys = 0, values = 0;
+  const LSTATUS status = RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                          nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(handle);
+  return status == ERROR_SUCCESS && subkeys == 0 && values == 0;
+}
+
+// An empty name is the key's default value.
+LSTATUS SetValue(HKEY key, const std::string& name, ValueKind kind, const std::string& data) {
+  if (kind == ValueKind::Number) {
+    const DWORD number = std::stoul(data);
+    return RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  }
+  return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                        static_cast<DWORD>(data.size() + 1));
+}
+
+// Numbers compare in their decimal form.
+bool ValueHolds(HKEY key, const std::string& name, const std::string& data) {
+  char text[2048];
+  DWORD type = REG_NONE, size = sizeof text - 1;
+  if (RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  if (type == REG_DWORD && size == sizeof(DWORD)) {
+    DWORD number;
+    memcpy(&number, text, sizeof number);
+    return data == std::to_string(number);
+  }
+  text[size] = '\0';
+  return type == REG_SZ && data == text;
+}
+
+// One row of the table with its placeholders replaced.
+struct ExpandedEntry {
+  std::string key, valueName, data;
+  ExpandedEntry(const RegistryEntry& entry, const std::vector<Placeholder>& placeholders)
+      : key(ExpandRegistryText(entry.key, placeholders)),
+        valueName(ExpandRegistryText(entry.valueName != nullptr ? entry.valueName : "", placeholders)),
+        data(ExpandRegistryText(entry.data != nullptr ? entry.data : "", placeholders)) {}
+};
+
+HRESULT WriteEntry(const RegistryEntry& entry, const std::vector<Placeholder>& placeholders) {
+  if (entry.rule == KeyRule::Approval && !IsNt4OrLater()) return S_OK;
+  const HKEY root = RootKey(entry.root);
+  const ExpandedEntry row(entry, placeholders);
+  LSTATUS status = entry.rule == KeyRule::Replaced ? DeleteKeyTree(root, row.key) : ERROR_SUCCESS;
+  HKEY key;
+  if (status == ERROR_SUCCESS) {
+    status = RegCreateKeyExA(root, row.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  }
+  if (status == ERROR_SUCCESS) {
+    if (entry.data != nullptr) status = SetValue(key, row.valueName, entry.kind, row.data);
+    RegCloseKey(key);
+  }
+  return entry.rule == KeyRule::Approval ? S_OK : HRESULT_FROM_WIN32(status);
+}
+
+// Whatever is missing already counts as removed.
+HRESULT RemoveEntry(const RegistryEntry& entry, const std::vector<Placeholder>& placeholders) {
+  if (entry.rule == KeyRule::Approval && !IsNt4OrLater()) return S_OK;
+  const HKEY root = RootKey(entry.root);
+  const ExpandedEntry row(entry, placeholders);
+  if (entry.rule == KeyRule::Replaced) {
+    if (const LSTATUS status = DeleteKeyTree(root, row.key); status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    for (const std::string& parent : RemovableParents(row.key)) {
+      if (!KeyIsEmpty(root, parent) || RegDeleteKeyA(root, parent.c_str()) != ERROR_SUCCESS) break;
+    }
+    return S_OK;
+  }
+  HKEY key;
+  if (RegOpenKeyExA(root, row.key.c_str(), 0, KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return S_OK;
+  if (entry.data != nullptr && ValueHolds(key, row.valueName, row.data)) RegDeleteValueA(key, row.valueName.c_str());
+  RegCloseKey(key);
+  if (entry.rule == KeyRule::Removed && KeyIsEmpty(root, row.key)) RegDeleteKeyA(root, row.key.c_str());
+  return S_OK;
+}
+
+// Writes every row, forwards, parents before their children, stopping at the
+// first failure.
+HRESULT WriteRegistryEntries(const std::vector<Placeholder>& placeholders) {
+  for (const RegistryEntry& entry : kRegistryEntries) {
+    const HRESULT hr = WriteEntry(entry, placeholders);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+// Removes every row, backwards, children before their parents, stopping at
+// the first failure.
+HRESULT RemoveRegistryEntries(const std::vector<Placeholder>& placeholders) {
+  for (size_t i = ARRAYSIZE(kRegistryEntries); i-- > 0;) {
+    const HRESULT hr = RemoveEntry(kRegistryEntries[i], placeholders);
+    if (FAILED(hr)) return hr;
+  }
   return S_OK;
 }
 
@@ -102,118 +236,13 @@ bool ReadFitFileType(std::string* fileType) {
   return status == ERROR_SUCCESS && FileTypeFromValue(type, data, size, fileType);
 }
 
-// Shell extensions need approving only from Windows NT 4.0 on.
-bool IsNt4OrLater() {
-  OSVERSIONINFOA version = {};
-  version.dwOSVersionInfoSize = sizeof version;
-  return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 4;
-}
-
-LONG SetStringValue(HKEY root, const std::string& key, const char* valueName, const std::string& data) {
-  HKEY handle;
-  LONG status = RegCreateKeyExA(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
-                                &handle, nullptr);
-  if (status != ERROR_SUCCESS) return status;
-  status = RegSetValueExA(handle, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                          static_cast<DWORD>(data.size() + 1));
-  RegCloseKey(handle);
-  return status;
-}
-
-// Deletes a key and everything below it; a key that is not there counts as
-// deleted.
-LONG DeleteKeyTree(HKEY root, const std::string& key) {
-  DWORD status = SHDeleteKeyA(root, key.c_str());
-  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : static_cast<LONG>(status);
-}
-
-bool KeyIsEmpty(HKEY root, const std::string& key) {
-  HKEY handle;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-  DWORD subkeys = 0, values = 0;
-  LONG status = RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                                 nullptr, nullptr, nullptr);
-  RegCloseKey(handle);
-  return status == ERROR_SUCCESS && subkeys == 0 && values == 0;
-}
-
-// The replacements of one registration or unregistration.
-struct Replacements {
-  std::string fileType;
-  std::string modulePath;
-  std::string Expand(const char* text) const { return ExpandRegistryText(text, fileType, modulePath); }
-};
-
 // Without a usable file type for ".fit" there is nothing to register under.
-HRESULT ReadReplacements(Replacements* replacements) {
-  if (!ReadFitFileType(&replacements->fileType)) return E_INVALIDARG;
-  char path[MAX_PATH];
-  const HRESULT hr = ModulePath(path);
-  if (SUCCEEDED(hr)) replacements->modulePath = path;
+HRESULT ReadPlaceholders(std::vector<Placeholder>* placeholders) {
+  std::string fileType, modulePath;
+  if (!ReadFitFileType(&fileType)) return E_INVALIDARG;
+  const HRESULT hr = ModulePath(&modulePath);
+  *placeholders = {{"%CLSID%", kClsidText}, {"%FILE%", fileType}, {"%MODULE%", modulePath}};
   return hr;
-}
-
-HRESULT WriteEntry(const RegistryEntry& entry, const Replacements& replacements) {
-  HKEY root = RootKey(entry.root);
-  std::string key = replacements.Expand(entry.key);
-  std::string valueName = entry.valueName != nullptr ? replacements.Expand(entry.valueName) : "";
-  const char* name = entry.valueName != nullptr ? valueName.c_str() : nullptr;
-  std::string data = replacements.Expand(entry.data);
-  switch (entry.rule) {
-    case RegistryRule::ReplacedKey:
-      if (LONG status = DeleteKeyTree(root, key); status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-      return HRESULT_FROM_WIN32(SetStringValue(root, key, name, data));
-    case RegistryRule::InsideKey:
-      return HRESULT_FROM_WIN32(SetStringValue(root, key, name, data));
-    case RegistryRule::ApprovalValue:
-      if (IsNt4OrLater()) SetStringValue(root, key, name, data);
-      return S_OK;
-  }
-  return E_UNEXPECTED;
-}
-
-HRESULT RemoveEntry(const RegistryEntry& entry, const Replacements& replacements) {
-  HKEY root = RootKey(entry.root);
-  std::string key = replacements.Expand(entry.key);
-  switch (entry.rule) {
-    case RegistryRule::ReplacedKey:
-      if (LONG status = DeleteKeyTree(root, key); status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-      for (const std::string& parent : RemovableParents(key)) {
-        if (!KeyIsEmpty(root, parent) || RegDeleteKeyA(root, parent.c_str()) != ERROR_SUCCESS) break;
-      }
-      return S_OK;
-    case RegistryRule::InsideKey:
-      return S_OK;  // went with its key
-    case RegistryRule::ApprovalValue:
-      if (IsNt4OrLater()) {
-        HKEY handle;
-        if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WRITE, &handle) == ERROR_SUCCESS) {
-          RegDeleteValueA(handle, replacements.Expand(entry.valueName).c_str());
-          RegCloseKey(handle);
-        }
-      }
-      return S_OK;
-  }
-  return E_UNEXPECTED;
-}
-
-// Writes every row, forwards, stopping at the first failure.
-HRESULT WriteRegistryEntries(const Replacements& replacements) {
-  for (const RegistryEntry& entry : kRegistryEntries) {
-    const HRESULT hr = WriteEntry(entry, replacements);
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
-}
-
-// Removes every row, forwards (a ReplacedKey row takes its InsideKey rows
-// with it), stopping at the first failure.
-HRESULT RemoveRegistryEntries(const Replacements& replacements) {
-  for (const RegistryEntry& entry : kRegistryEntries) {
-    const HRESULT hr = RemoveEntry(entry, replacements);
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
 }
 
 }  // namespace
@@ -226,8 +255,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     InitializeCriticalSection(&FactoryLock);
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
-    if (CachedFactory != nullptr) CachedFactory->Release();
-    CachedFactory = nullptr;
+    for (ClassEntry& entry : Classes) {
+      if (entry.cachedFactory != nullptr) entry.cachedFactory->Release();
+      entry.cachedFactory = nullptr;
+    }
     DeleteCriticalSection(&FactoryLock);
   }
   return TRUE;
@@ -236,27 +267,33 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  if (!IsEqualCLSID(clsid, CLSID_FitsViewMenu)) return CLASS_E_CLASSNOTAVAILABLE;
-  EnterCriticalSection(&FactoryLock);
-  if (CachedFactory == nullptr) CachedFactory = new (std::nothrow) ClassFactory;
-  IClassFactory* factory = CachedFactory;
-  LeaveCriticalSection(&FactoryLock);
-  if (factory == nullptr) return E_OUTOFMEMORY;
-  return factory->QueryInterface(riid, out);
+  for (ClassEntry& entry : Classes) {
+    if (!IsEqualCLSID(clsid, entry.clsid)) continue;
+    EnterCriticalSection(&FactoryLock);
+    if (entry.cachedFactory == nullptr) entry.cachedFactory = new (std::nothrow) ClassFactory(entry.create);
+    ClassFactory* factory = entry.cachedFactory;
+    LeaveCriticalSection(&FactoryLock);
+    if (factory == nullptr) return E_OUTOFMEMORY;
+    return factory->QueryInterface(riid, out);
+  }
+  return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-STDAPI DllCanUnloadNow() { return InterlockedCompareExchange(&LockCount, 0, 0) == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() {
+  if (InterlockedCompareExchange(&LockCount, 0, 0) != 0) return S_FALSE;
+  return S_OK;
+}
 
 STDAPI DllRegisterServer() {
-  Replacements replacements;
-  HRESULT hr = ReadReplacements(&replacements);
-  if (SUCCEEDED(hr)) hr = WriteRegistryEntries(replacements);
+  std::vector<Placeholder> placeholders;
+  HRESULT hr = ReadPlaceholders(&placeholders);
+  if (SUCCEEDED(hr)) hr = WriteRegistryEntries(placeholders);
   return hr;
 }
 
 STDAPI DllUnregisterServer() {
-  Replacements replacements;
-  HRESULT hr = ReadReplacements(&replacements);
-  if (SUCCEEDED(hr)) hr = RemoveRegistryEntries(replacements);
+  std::vector<Placeholder> placeholders;
+  HRESULT hr = ReadPlaceholders(&placeholders);
+  if (SUCCEEDED(hr)) hr = RemoveRegistryEntries(placeholders);
   return hr;
 }

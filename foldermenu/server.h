@@ -1,11 +1,11 @@
 // What the server offers the COM class it serves: the module instance (for
 // resources) and the module lock count. Living objects and LockServer(TRUE)
 // keep the module loaded (DllCanUnloadNow answers S_FALSE while the count is
-// above 0). Kept in step with thumbnail/server.h.
+// above 0).
 #pragma once
 #include <windows.h>
 
-extern HINSTANCE TheModule;
+extern HINSTANCE TheModule;  // set at process attach
 
 void LockModule();
 void UnlockModule();

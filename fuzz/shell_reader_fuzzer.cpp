@@ -24,6 +24,7 @@
 #include "binned_picture.h"
 #include "byte_source.h"
 #include "fits_image.h"
+#include "forwarded_rows.h"
 #include "fuzz_input.h"
 #include "plain_copy.h"
 #include "properties.h"
@@ -93,19 +94,6 @@ void CopyPlainly(ByteSource& source, const FitsImageInfo& info) {
   }
   if (bytes % 2880 != 0 || bytes < 2880 + uint64_t(info.width) * info.height * info.planes) __builtin_trap();
 }
-
-// Rows handed on from another reading, so that the binning takes every
-// value through the floats they give.
-class ForwardedRows final : public ImageRows {
- public:
-  explicit ForwardedRows(ImageRows& rows) : rows_(rows) {}
-  bool ReadRows(uint32_t plane, uint32_t first, uint32_t count, float* out, std::string* reason) override {
-    return rows_.ReadRows(plane, first, count, out, reason);
-  }
-
- private:
-  ImageRows& rows_;
-};
 
 // The picture's values both ways: both read or both refused, and the same
 // floats (or both blank).

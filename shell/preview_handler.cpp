@@ -222,7 +222,8 @@ class FitsPreviewHandler final : public IPreviewHandler,
 
 }  // namespace
 
-HRESULT FitsPreviewHandler_CreateInstance(REFIID riid, void** out) {
+HRESULT FitsPreviewHandler_CreateInstance(IUnknown* outer, REFIID riid, void** out) {
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   auto* handler = new (std::nothrow) FitsPreviewHandler;
   if (handler == nullptr) return E_OUTOFMEMORY;
   const HRESULT hr = handler->QueryInterface(riid, out);

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
-// Creates a handler and returns its answer to QueryInterface for riid.
+// Creates a handler (never an aggregated one) and returns its answer to
+// QueryInterface for riid.
 // `out` is not null.
-HRESULT FitsPreviewHandler_CreateInstance(REFIID riid, void** out);
+HRESULT FitsPreviewHandler_CreateInstance(IUnknown* outer, REFIID riid, void** out);

@@ -146,7 +146,8 @@ class FitsPropertyHandler final : public IPropertyStore,
 
 }  // namespace
 
-HRESULT FitsPropertyHandler_CreateInstance(REFIID riid, void** out) {
+HRESULT FitsPropertyHandler_CreateInstance(IUnknown* outer, REFIID riid, void** out) {
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   auto* handler = new (std::nothrow) FitsPropertyHandler;
   if (handler == nullptr) return E_OUTOFMEMORY;
   const HRESULT hr = handler->QueryInterface(riid, out);

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
-// Creates a handler and returns its answer to QueryInterface for riid.
+// Creates a handler (never an aggregated one) and returns its answer to
+// QueryInterface for riid.
 // `out` is not null.
-HRESULT FitsPropertyHandler_CreateInstance(REFIID riid, void** out);
+HRESULT FitsPropertyHandler_CreateInstance(IUnknown* outer, REFIID riid, void** out);

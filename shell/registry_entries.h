@@ -1,8 +1,13 @@
 // Everything KelvraShell.dll puts in the registry, as data: registration
 // writes the rows forwards, unregistration removes them backwards, and the
 // tests check the registry against them. No Windows types: tested natively.
+// The three extensions' tables (foldermenu/, thumbnail/, shell/) have this one
+// shape: the same rules, row type and placeholder expander; they share no
+// code.
 #pragma once
+#include <cstring>
 #include <string>
+#include <vector>
 
 #define KELVRA_THUMBNAIL_CLSID "{4320CC8C-818C-465E-92C0-0A0BE1282B93}"
 #define KELVRA_PROPERTY_CLSID "{0BE2D609-B242-478B-87AF-FEB3C3F2415F}"
@@ -15,16 +20,20 @@
 enum class RegistryRoot { ClassesRoot, LocalMachine };
 
 enum class KeyRule {
-  // Created if missing, never deleted; the row's value, if any, is written
-  // at registration and deleted at unregistration while it holds our data.
+  // Created if missing, never deleted; the row's value, if any, is written at
+  // registration and deleted at unregistration while it holds our data.
   Kept,
   // Deleted with everything below it before it is written, and again at
-  // unregistration.
+  // unregistration, with the keys above it that are left empty, up to (not
+  // including) the path's first key.
   Replaced,
-  // Created if missing and its value written; at unregistration the value
-  // is deleted while it still holds our data (another program may have
-  // taken the entry over since), then the key when nothing is left in it.
+  // Created if missing and its value written; at unregistration the value is
+  // deleted while it still holds our data (another program may have taken the
+  // entry over since), then the key when nothing is left in it.
   Removed,
+  // As Kept, but only on Windows NT 4.0 and later, where shell extensions need
+  // approving; registration does not fail for want of it.
+  Approval,
 };
 
 // A value's data is text (REG_SZ) or a number written in decimal (REG_DWORD).
@@ -32,12 +41,53 @@ enum class ValueKind { Text, Number };
 
 struct RegistryEntry {
   RegistryRoot root;
-  const char* key;
+  const char* key;        // the placeholders are replaced in key, valueName and data
   const char* valueName;  // null: the key's default value
-  const char* data;       // null: no value, only the key; %MODULE% and %SURROGATE% are replaced
+  const char* data;       // null: no value, only the key
   KeyRule rule;
   ValueKind kind = ValueKind::Text;
 };
+
+// A name the table's text holds in place of what is known only at
+// registration.
+struct Placeholder {
+  const char* name;
+  std::string value;
+};
+
+// `text` with every placeholder's name replaced by its value; the values are
+// not scanned again.
+inline std::string ExpandRegistryText(const char* text, const std::vector<Placeholder>& placeholders) {
+  std::string out;
+  while (*text != '\0') {
+    const Placeholder* found = nullptr;
+    for (const Placeholder& placeholder : placeholders) {
+      if (strncmp(text, placeholder.name, strlen(placeholder.name)) == 0) {
+        found = &placeholder;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      out += *text++;
+    } else {
+      out += found->value;
+      text += strlen(found->name);
+    }
+  }
+  return out;
+}
+
+// The keys above `key` that unregistration of a Replaced row removes when
+// they are left empty, nearest first; the path's first key is never among
+// them.
+inline std::vector<std::string> RemovableParents(const std::string& key) {
+  std::vector<std::string> parents;
+  const size_t first = key.find('\\');
+  for (size_t end = key.rfind('\\'); end != std::string::npos && end > first; end = key.rfind('\\', end - 1)) {
+    parents.push_back(key.substr(0, end));
+  }
+  return parents;
+}
 
 // The columns and panes the file type lists, in Explorer's "prop:" form:
 // every property the handler gives in the Details pane's groups, those that
@@ -92,7 +142,8 @@ struct RegistryEntry {
 #define PROPERTY_HANDLERS_KEY PROPERTY_SYSTEM_KEY "\\PropertyHandlers"
 #define PREVIEW_HANDLERS_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\PreviewHandlers"
 
-// Parents come before their children.
+// %MODULE% is the module's path, %SURROGATE% the AppID of the preview
+// handlers' surrogate. Parents come before their children.
 inline constexpr RegistryEntry kRegistryEntries[] = {
     {RegistryRoot::ClassesRoot, "CLSID", nullptr, nullptr, KeyRule::Kept},
     KELVRA_CLASS_ENTRIES(KELVRA_THUMBNAIL_CLSID, "Kelvra FITS Thumbnail Provider"),
@@ -127,10 +178,6 @@ inline constexpr RegistryEntry kRegistryEntries[] = {
 // native one, or on 64-bit Windows the one for 32-bit handlers.
 constexpr char kNativePreviewSurrogate[] = "{6d2b5079-2f0b-48dd-ab7f-97cec514d30b}";
 constexpr char kWow64PreviewSurrogate[] = "{534A1E02-D58F-44f0-B58B-36CBED287C7C}";
-
-// `text` with %MODULE% and %SURROGATE% replaced; the replacements are not
-// scanned again.
-std::string ExpandRegistryText(const char* text, const std::string& modulePath, const std::string& surrogate);
 
 // The property schema that describes the Kelvra.FITS columns lies beside the
 // module, whatever the module's own name: `modulePath` up to its last

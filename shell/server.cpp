@@ -1,8 +1,10 @@
 // The in-process COM server of KelvraShell.dll: the module entry point, the
 // lock count, one class factory per class, and the registration of the
-// entries in registry_entries.h and of the columns' property schema. The same sections in the same order under
-// the same names as the other extensions' servers; they share no code.
-#include <windows.h>
+// entries in registry_entries.h and of the columns' property schema. The three
+// extensions' servers (foldermenu/, thumbnail/, shell/) have one shape: the
+// same sections in the same order under the same names; they share no code.
+#include "module.h"
+
 #include <propsys.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -10,9 +12,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "class_ids.h"
-#include "module.h"
 #include "preview_handler.h"
 #include "preview_window.h"
 #include "property_handler.h"
@@ -39,7 +41,7 @@ namespace {
 
 // --- Class factory -----------------------------------------------------------
 
-using Creator = HRESULT (*)(REFIID riid, void** out);
+using Creator = HRESULT (*)(IUnknown* outer, REFIID riid, void** out);
 
 // The module keeps one reference to each factory it made; while anyone else
 // holds one too, the factory keeps the module locked.
@@ -66,11 +68,12 @@ class ClassFactory final : public IClassFactory {
     if (refs == 0) delete this;
     return ULONG(refs);
   }
+  // An aggregating object may ask for IUnknown alone.
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return create_(riid, out);
+    if (outer != nullptr && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+    return create_(outer, riid, out);
   }
   STDMETHODIMP LockServer(BOOL lock) override {
     if (lock) {
@@ -102,61 +105,54 @@ ClassEntry Classes[] = {
 
 HKEY RootKey(RegistryRoot root) { return root == RegistryRoot::ClassesRoot ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE; }
 
-// The replacements of one registration or unregistration.
-struct Replacements {
-  std::string modulePath;
-  std::string surrogate;
-  std::string Expand(const char* text) const { return ExpandRegistryText(text, modulePath, surrogate); }
-};
-
-HRESULT ReadReplacements(Replacements* replacements) {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(TheModule, path, MAX_PATH);
+HRESULT ModulePath(std::string* path) {
+  char text[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(TheModule, text, MAX_PATH);
   if (length == 0) return HRESULT_FROM_WIN32(GetLastError());
   if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
-  replacements->modulePath.assign(path, length);
-  BOOL wow64 = FALSE;
-  if (sizeof(void*) == 4 && !IsWow64Process(GetCurrentProcess(), &wow64)) return HRESULT_FROM_WIN32(GetLastError());
-  replacements->surrogate = wow64 ? kWow64PreviewSurrogate : kNativePreviewSurrogate;
+  path->assign(text, length);
   return S_OK;
 }
 
-// The property schema beside the module, as the wide path propsys takes;
-// no character of the ANSI code page takes more than one wide character.
-std::wstring SchemaPath(const Replacements& replacements) {
-  const std::string path = PropertySchemaPath(replacements.modulePath);
-  std::wstring wide(path.size(), L'\0');
-  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), int(path.size()), &wide[0], int(wide.size()));
-  wide.resize(length > 0 ? size_t(length) : 0);
-  return wide;
+// Shell extensions need approving only from Windows NT 4.0 on.
+bool IsNt4OrLater() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 4;
 }
 
-HRESULT WriteEntry(const RegistryEntry& entry, const Replacements& replacements) {
-  const HKEY root = RootKey(entry.root);
-  if (entry.rule == KeyRule::Replaced) {
-    const LSTATUS status = SHDeleteKeyA(root, entry.key);
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(status);
+// Deletes a key and everything below it; a key that is not there counts as
+// deleted.
+LSTATUS DeleteKeyTree(HKEY root, const std::string& key) {
+  const LSTATUS status = SHDeleteKeyA(root, key.c_str());
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+bool KeyIsEmpty(HKEY root, const std::string& key) {
+  HKEY handle;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+  DWORD subkeys = 0, values = 0;
+  const LSTATUS status = RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                          nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(handle);
+  return status == ERROR_SUCCESS && subkeys == 0 && values == 0;
+}
+
+// An empty name is the key's default value.
+LSTATUS SetValue(HKEY key, const std::string& name, ValueKind kind, const std::string& data) {
+  if (kind == ValueKind::Number) {
+    const DWORD number = std::stoul(data);
+    return RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
   }
-  HKEY key;
-  LSTATUS status = RegCreateKeyExA(root, entry.key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
-  if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-  if (entry.data != nullptr && entry.kind == ValueKind::Number) {
-    const DWORD number = std::stoul(entry.data);
-    status = RegSetValueExA(key, entry.valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-  } else if (entry.data != nullptr) {
-    const std::string data = replacements.Expand(entry.data);
-    status = RegSetValueExA(key, entry.valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                            static_cast<DWORD>(data.size() + 1));
-  }
-  RegCloseKey(key);
-  return HRESULT_FROM_WIN32(status);
+  return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                        static_cast<DWORD>(data.size() + 1));
 }
 
 // Numbers compare in their decimal form.
-bool ValueHolds(HKEY key, const char* valueName, const std::string& data) {
+bool ValueHolds(HKEY key, const std::string& name, const std::string& data) {
   char text[2048];
   DWORD type = REG_NONE, size = sizeof text - 1;
-  if (RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS) {
+  if (RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS) {
     return false;
   }
   if (type == REG_DWORD && size == sizeof(DWORD)) {
@@ -168,26 +164,94 @@ bool ValueHolds(HKEY key, const char* valueName, const std::string& data) {
   return type == REG_SZ && data == text;
 }
 
-// Removes the row's value while it holds our data, then the key when the
-// rule allows and nothing is left in it. Whatever is missing counts as removed.
-void RemoveEntry(const RegistryEntry& entry, const Replacements& replacements) {
+// One row of the table with its placeholders replaced.
+struct ExpandedEntry {
+  std::string key, valueName, data;
+  ExpandedEntry(const RegistryEntry& entry, const std::vector<Placeholder>& placeholders)
+      : key(ExpandRegistryText(entry.key, placeholders)),
+        valueName(ExpandRegistryText(entry.valueName != nullptr ? entry.valueName : "", placeholders)),
+        data(ExpandRegistryText(entry.data != nullptr ? entry.data : "", placeholders)) {}
+};
+
+HRESULT WriteEntry(const RegistryEntry& entry, const std::vector<Placeholder>& placeholders) {
+  if (entry.rule == KeyRule::Approval && !IsNt4OrLater()) return S_OK;
   const HKEY root = RootKey(entry.root);
+  const ExpandedEntry row(entry, placeholders);
+  LSTATUS status = entry.rule == KeyRule::Replaced ? DeleteKeyTree(root, row.key) : ERROR_SUCCESS;
+  HKEY key;
+  if (status == ERROR_SUCCESS) {
+    status = RegCreateKeyExA(root, row.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  }
+  if (status == ERROR_SUCCESS) {
+    if (entry.data != nullptr) status = SetValue(key, row.valueName, entry.kind, row.data);
+    RegCloseKey(key);
+  }
+  return entry.rule == KeyRule::Approval ? S_OK : HRESULT_FROM_WIN32(status);
+}
+
+// Whatever is missing already counts as removed.
+HRESULT RemoveEntry(const RegistryEntry& entry, const std::vector<Placeholder>& placeholders) {
+  if (entry.rule == KeyRule::Approval && !IsNt4OrLater()) return S_OK;
+  const HKEY root = RootKey(entry.root);
+  const ExpandedEntry row(entry, placeholders);
   if (entry.rule == KeyRule::Replaced) {
-    SHDeleteKeyA(root, entry.key);
-    return;
+    if (const LSTATUS status = DeleteKeyTree(root, row.key); status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    for (const std::string& parent : RemovableParents(row.key)) {
+      if (!KeyIsEmpty(root, parent) || RegDeleteKeyA(root, parent.c_str()) != ERROR_SUCCESS) break;
+    }
+    return S_OK;
   }
   HKEY key;
-  if (RegOpenKeyExA(root, entry.key, 0, KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  if (entry.data != nullptr && ValueHolds(key, entry.valueName, replacements.Expand(entry.data))) {
-    RegDeleteValueA(key, entry.valueName);
-  }
-  DWORD subkeys = 0, values = 0;
-  const LSTATUS status = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
-                                          nullptr, nullptr, nullptr, nullptr);
+  if (RegOpenKeyExA(root, row.key.c_str(), 0, KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return S_OK;
+  if (entry.data != nullptr && ValueHolds(key, row.valueName, row.data)) RegDeleteValueA(key, row.valueName.c_str());
   RegCloseKey(key);
-  if (entry.rule == KeyRule::Removed && status == ERROR_SUCCESS && subkeys == 0 && values == 0) {
-    RegDeleteKeyA(root, entry.key);
+  if (entry.rule == KeyRule::Removed && KeyIsEmpty(root, row.key)) RegDeleteKeyA(root, row.key.c_str());
+  return S_OK;
+}
+
+// Writes every row, forwards, parents before their children, stopping at the
+// first failure.
+HRESULT WriteRegistryEntries(const std::vector<Placeholder>& placeholders) {
+  for (const RegistryEntry& entry : kRegistryEntries) {
+    const HRESULT hr = WriteEntry(entry, placeholders);
+    if (FAILED(hr)) return hr;
   }
+  return S_OK;
+}
+
+// Removes every row, backwards, children before their parents, stopping at
+// the first failure.
+HRESULT RemoveRegistryEntries(const std::vector<Placeholder>& placeholders) {
+  for (size_t i = ARRAYSIZE(kRegistryEntries); i-- > 0;) {
+    const HRESULT hr = RemoveEntry(kRegistryEntries[i], placeholders);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+// The preview handler's surrogate is the one of the module's bitness: on
+// 64-bit Windows a 32-bit module needs the one for 32-bit handlers.
+HRESULT ReadPlaceholders(std::vector<Placeholder>* placeholders) {
+  std::string modulePath;
+  HRESULT hr = ModulePath(&modulePath);
+  BOOL wow64 = FALSE;
+  if (SUCCEEDED(hr) && sizeof(void*) == 4 && !IsWow64Process(GetCurrentProcess(), &wow64)) {
+    hr = HRESULT_FROM_WIN32(GetLastError());
+  }
+  *placeholders = {{"%MODULE%", modulePath}, {"%SURROGATE%", wow64 ? kWow64PreviewSurrogate : kNativePreviewSurrogate}};
+  return hr;
+}
+
+// The property schema beside the module, as the wide path propsys takes;
+// no character of the ANSI code page takes more than one wide character.
+std::wstring SchemaPath() {
+  std::string modulePath;
+  ModulePath(&modulePath);
+  const std::string path = PropertySchemaPath(modulePath);
+  std::wstring wide(path.size(), L'\0');
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), int(path.size()), &wide[0], int(wide.size()));
+  wide.resize(length > 0 ? size_t(length) : 0);
+  return wide;
 }
 
 }  // namespace
@@ -230,27 +294,24 @@ STDAPI DllCanUnloadNow() {
   return S_OK;
 }
 
-// Registers the columns' schema, which the rows' detail lists name, then
-// writes every row in order, stopping at the first failure.
+// Registers the columns' schema, which the rows' detail lists name, before
+// the rows.
 STDAPI DllRegisterServer() {
-  Replacements replacements;
-  HRESULT hr = ReadReplacements(&replacements);
-  if (SUCCEEDED(hr)) hr = PSRegisterPropertySchema(SchemaPath(replacements).c_str());
-  for (size_t i = 0; SUCCEEDED(hr) && i < ARRAYSIZE(kRegistryEntries); ++i) {
-    hr = WriteEntry(kRegistryEntries[i], replacements);
-  }
+  std::vector<Placeholder> placeholders;
+  HRESULT hr = ReadPlaceholders(&placeholders);
+  if (SUCCEEDED(hr)) hr = PSRegisterPropertySchema(SchemaPath().c_str());
+  if (SUCCEEDED(hr)) hr = WriteRegistryEntries(placeholders);
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
   return hr;
 }
 
-// Removes every row, children first, then the schema; what cannot be
-// removed stays. (Wine does not implement unregistering a schema.)
+// Wine does not implement unregistering a schema: its failure does not fail
+// unregistration.
 STDAPI DllUnregisterServer() {
-  Replacements replacements;
-  const HRESULT hr = ReadReplacements(&replacements);
-  if (FAILED(hr)) return hr;
-  for (size_t i = ARRAYSIZE(kRegistryEntries); i-- > 0;) RemoveEntry(kRegistryEntries[i], replacements);
-  PSUnregisterPropertySchema(SchemaPath(replacements).c_str());
+  std::vector<Placeholder> placeholders;
+  HRESULT hr = ReadPlaceholders(&placeholders);
+  if (SUCCEEDED(hr)) hr = RemoveRegistryEntries(placeholders);
+  if (SUCCEEDED(hr)) PSUnregisterPropertySchema(SchemaPath().c_str());
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
-  return S_OK;
+  return hr;
 }

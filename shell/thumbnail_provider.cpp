@@ -82,7 +82,8 @@ class FitsThumbnailProvider final : public IThumbnailProvider, public IInitializ
 
 }  // namespace
 
-HRESULT FitsThumbnailProvider_CreateInstance(REFIID riid, void** out) {
+HRESULT FitsThumbnailProvider_CreateInstance(IUnknown* outer, REFIID riid, void** out) {
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   auto* provider = new (std::nothrow) FitsThumbnailProvider;
   if (provider == nullptr) return E_OUTOFMEMORY;
   const HRESULT hr = provider->QueryInterface(riid, out);

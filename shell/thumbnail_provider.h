@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
-// Creates a provider and returns its answer to QueryInterface for riid.
+// Creates a provider (never an aggregated one) and returns its answer to
+// QueryInterface for riid.
 // `out` is not null.
-HRESULT FitsThumbnailProvider_CreateInstance(REFIID riid, void** out);
+HRESULT FitsThumbnailProvider_CreateInstance(IUnknown* outer, REFIID riid, void** out);

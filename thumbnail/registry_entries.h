@@ -1,55 +1,110 @@
 // Everything vantel puts in the registry, as data: registration writes the
 // rows forwards, unregistration removes them backwards, and the tests check
-// the registry against them. Every value is a string. Kept in step with
-// foldermenu/registry_entries.h: the same columns in the same order.
+// the registry against them. The three extensions' tables (foldermenu/,
+// thumbnail/, shell/) have this one shape: the same rules, row type and
+// placeholder expander; they share no code.
 #pragma once
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "identifiers.h"
 
-enum class RegistryRoot { ClassesRoot };
+enum class RegistryRoot { ClassesRoot, LocalMachine };
 
-enum class RegistryRule {
-  Kept,      // opened or created, never deleted
-  Replaced,  // deleted with everything below it before it is written
-  Removed,   // created if missing; deleted at unregistration unless it
-             // still holds keys that are not in the table
+enum class KeyRule {
+  // Created if missing, never deleted; the row's value, if any, is written at
+  // registration and deleted at unregistration while it holds our data.
+  Kept,
+  // Deleted with everything below it before it is written, and again at
+  // unregistration, with the keys above it that are left empty, up to (not
+  // including) the path's first key.
+  Replaced,
+  // Created if missing and its value written; at unregistration the value is
+  // deleted while it still holds our data (another program may have taken the
+  // entry over since), then the key when nothing is left in it.
+  Removed,
+  // As Kept, but only on Windows NT 4.0 and later, where shell extensions need
+  // approving; registration does not fail for want of it.
+  Approval,
 };
+
+// A value's data is text (REG_SZ) or a number written in decimal (REG_DWORD).
+enum class ValueKind { Text, Number };
 
 struct RegistryEntry {
   RegistryRoot root;
-  const char* key;
+  const char* key;        // the placeholders are replaced in key, valueName and data
   const char* valueName;  // null: the key's default value
-  const char* data;       // null: no value, only the key; VANTEL_MODULE_PATH is replaced
-  RegistryRule rule;
+  const char* data;       // null: no value, only the key
+  KeyRule rule;
+  ValueKind kind = ValueKind::Text;
 };
 
-// Stands for the module's full file name in the data column.
-#define VANTEL_MODULE_PATH "%MODULE%"
+// A name the table's text holds in place of what is known only at
+// registration.
+struct Placeholder {
+  const char* name;
+  std::string value;
+};
+
+// `text` with every placeholder's name replaced by its value; the values are
+// not scanned again.
+inline std::string ExpandRegistryText(const char* text, const std::vector<Placeholder>& placeholders) {
+  std::string out;
+  while (*text != '\0') {
+    const Placeholder* found = nullptr;
+    for (const Placeholder& placeholder : placeholders) {
+      if (strncmp(text, placeholder.name, strlen(placeholder.name)) == 0) {
+        found = &placeholder;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      out += *text++;
+    } else {
+      out += found->value;
+      text += strlen(found->name);
+    }
+  }
+  return out;
+}
+
+// The keys above `key` that unregistration of a Replaced row removes when
+// they are left empty, nearest first; the path's first key is never among
+// them.
+inline std::vector<std::string> RemovableParents(const std::string& key) {
+  std::vector<std::string> parents;
+  const size_t first = key.find('\\');
+  for (size_t end = key.rfind('\\'); end != std::string::npos && end > first; end = key.rfind('\\', end - 1)) {
+    parents.push_back(key.substr(0, end));
+  }
+  return parents;
+}
 
 #define VANTEL_CLASS_KEY "CLSID\\" VANTEL_CLSID_TEXT
-#define VANTEL_HANDLER_ENTRIES(extension)                                                                   \
-  {RegistryRoot::ClassesRoot, extension, nullptr, nullptr, RegistryRule::Kept},                           \
-  {RegistryRoot::ClassesRoot, extension "\\shellex", nullptr, nullptr, RegistryRule::Removed},            \
+#define VANTEL_HANDLER_ENTRIES(extension)                                                                    \
+  {RegistryRoot::ClassesRoot, extension, nullptr, nullptr, KeyRule::Kept},                                 \
+  {RegistryRoot::ClassesRoot, extension "\\shellex", nullptr, nullptr, KeyRule::Removed},                    \
   {RegistryRoot::ClassesRoot, extension "\\shellex\\" THUMBNAIL_HANDLER_KEY, nullptr, VANTEL_CLSID_TEXT, \
-   RegistryRule::Removed}
+   KeyRule::Removed}
 
-// Parents come before their children.
+// %MODULE% is the module's path. Parents come before their children.
 inline constexpr RegistryEntry kRegistryEntries[] = {
-    {RegistryRoot::ClassesRoot, "Telvan.Extractor.1", nullptr, "Extractor Class", RegistryRule::Removed},
-    {RegistryRoot::ClassesRoot, "Telvan.Extractor.1\\CLSID", nullptr, VANTEL_CLSID_TEXT, RegistryRule::Removed},
-    {RegistryRoot::ClassesRoot, "Telvan.Extractor", nullptr, "Extractor Class", RegistryRule::Removed},
-    {RegistryRoot::ClassesRoot, "Telvan.Extractor\\CLSID", nullptr, VANTEL_CLSID_TEXT, RegistryRule::Removed},
-    {RegistryRoot::ClassesRoot, "Telvan.Extractor\\CurVer", nullptr, "Telvan.Extractor.1", RegistryRule::Removed},
-    {RegistryRoot::ClassesRoot, "CLSID", nullptr, nullptr, RegistryRule::Kept},
-    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY, nullptr, "Extractor Class", RegistryRule::Replaced},
-    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\ProgID", nullptr, "Telvan.Extractor.1", RegistryRule::Removed},
+    {RegistryRoot::ClassesRoot, "Telvan.Extractor.1", nullptr, "Extractor Class", KeyRule::Removed},
+    {RegistryRoot::ClassesRoot, "Telvan.Extractor.1\\CLSID", nullptr, VANTEL_CLSID_TEXT, KeyRule::Removed},
+    {RegistryRoot::ClassesRoot, "Telvan.Extractor", nullptr, "Extractor Class", KeyRule::Removed},
+    {RegistryRoot::ClassesRoot, "Telvan.Extractor\\CLSID", nullptr, VANTEL_CLSID_TEXT, KeyRule::Removed},
+    {RegistryRoot::ClassesRoot, "Telvan.Extractor\\CurVer", nullptr, "Telvan.Extractor.1", KeyRule::Removed},
+    {RegistryRoot::ClassesRoot, "CLSID", nullptr, nullptr, KeyRule::Kept},
+    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY, nullptr, "Extractor Class", KeyRule::Replaced},
+    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\ProgID", nullptr, "Telvan.Extractor.1", KeyRule::Removed},
     {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\VersionIndependentProgID", nullptr, "Telvan.Extractor",
-     RegistryRule::Removed},
-    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\Programmable", nullptr, nullptr, RegistryRule::Replaced},
-    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\InprocServer32", nullptr, VANTEL_MODULE_PATH,
-     RegistryRule::Removed},
-    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\InprocServer32", "ThreadingModel", "Apartment",
-     RegistryRule::Removed},
-    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\TypeLib", nullptr, VANTEL_LIBID_TEXT, RegistryRule::Removed},
+     KeyRule::Removed},
+    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\Programmable", nullptr, nullptr, KeyRule::Replaced},
+    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\InprocServer32", nullptr, "%MODULE%", KeyRule::Removed},
+    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\InprocServer32", "ThreadingModel", "Apartment", KeyRule::Removed},
+    {RegistryRoot::ClassesRoot, VANTEL_CLASS_KEY "\\TypeLib", nullptr, VANTEL_LIBID_TEXT, KeyRule::Removed},
     VANTEL_HANDLER_ENTRIES(".fit"),
     VANTEL_HANDLER_ENTRIES(".fts"),
     VANTEL_HANDLER_ENTRIES(".fits"),

@@ -1,15 +1,16 @@
 // vantel's in-process COM server: the module entry point, the module lock
 // count, the cached class factory of fitsformatExtractor, and the
-// registration of its registry entries and type library.
-// Kept in step with foldermenu/server.cpp, the other extension's server: the
-// same sections in the same order under the same names. The two modules
-// share no code.
+// registration of its registry entries and type library. The three
+// extensions' servers (foldermenu/, thumbnail/, shell/) have one shape: the
+// same sections in the same order under the same names; they share no code.
 #include "server.h"
 
 #include <shlwapi.h>
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "extractor.h"
 #include "identifiers.h"
@@ -18,12 +19,12 @@
 
 // --- Module state ------------------------------------------------------------
 
+HINSTANCE TheModule;  // set at process attach
+
 namespace {
 
-HINSTANCE TheModule;           // set at process attach
 LONG LockCount;                // changed only by LockModule and UnlockModule
-CRITICAL_SECTION FactoryLock;  // guards the first creation of CachedFactory
-IClassFactory* CachedFactory;  // holds one reference of its own until process detach
+CRITICAL_SECTION FactoryLock;  // guards the first creation of each cached factory
 
 }  // namespace
 
@@ -36,10 +37,14 @@ namespace {
 
 // --- Class factory -----------------------------------------------------------
 
-// The module keeps one reference to its factory for its whole life; while
-// anyone else holds one too, the factory holds a module lock.
+using Creator = HRESULT (*)(IUnknown* outer, REFIID riid, void** out);
+
+// The module keeps one reference to each factory it made; while anyone else
+// holds one too, the factory keeps the module locked.
 class ClassFactory final : public IClassFactory {
  public:
+  explicit ClassFactory(Creator create) : create_(create) {}
+
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
@@ -59,11 +64,12 @@ class ClassFactory final : public IClassFactory {
     if (refs == 0) delete this;
     return ULONG(refs);
   }
+  // An aggregating object may ask for IUnknown alone.
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (outer != nullptr && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-    return fitsformatExtractor_CreateInstance(outer, riid, out);
+    return create_(outer, riid, out);
   }
   STDMETHODIMP LockServer(BOOL lock) override {
     if (lock) {
@@ -76,73 +82,160 @@ class ClassFactory final : public IClassFactory {
 
  private:
   LONG refs_ = 1;
+  Creator create_;
+};
+
+struct ClassEntry {
+  const CLSID& clsid;
+  Creator create;
+  ClassFactory* cachedFactory;  // written under FactoryLock; released at process detach
+};
+
+ClassEntry Classes[] = {
+    {CLSID_fitsformatExtractor, fitsformatExtractor_CreateInstance, nullptr},
 };
 
 // --- Registration ------------------------------------------------------------
 
-HKEY RootKey(RegistryRoot) { return HKEY_CLASSES_ROOT; }
+HKEY RootKey(RegistryRoot root) { return root == RegistryRoot::ClassesRoot ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE; }
 
-HRESULT ModulePath(char (&path)[MAX_PATH]) {
-  const DWORD length = GetModuleFileNameA(TheModule, path, MAX_PATH);
+HRESULT ModulePath(std::string* path) {
+  char text[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(TheModule, text, MAX_PATH);
   if (length == 0) return HRESULT_FROM_WIN32(GetLastError());
   if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+  path->assign(text, length);
   return S_OK;
 }
 
-HRESULT WriteEntry(const RegistryEntry& entry, const char* modulePath) {
-  const HKEY root = RootKey(entry.root);
-  if (entry.rule == RegistryRule::Replaced) {
-    const LSTATUS status = SHDeleteKeyA(root, entry.key);
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(status);
-  }
-  HKEY key;
-  LSTATUS status = RegCreateKeyExA(root, entry.key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
-  if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-  if (entry.data != nullptr) {
-    const char* data = strcmp(entry.data, VANTEL_MODULE_PATH) == 0 ? modulePath : entry.data;
-    status = RegSetValueExA(key, entry.valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
-                            static_cast<DWORD>(strlen(data) + 1));
-  }
-  RegCloseKey(key);
-  return HRESULT_FROM_WIN32(status);
+// Shell extensions need approving only from Windows NT 4.0 on.
+bool IsNt4OrLater() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 4;
 }
 
-// Removes the entry's value, then its key unless the key is kept or still
-// holds other keys. Whatever is missing already counts as removed.
-void RemoveEntry(const RegistryEntry& entry) {
-  if (entry.rule == RegistryRule::Kept) return;
-  const HKEY root = RootKey(entry.root);
-  HKEY key;
-  if (RegOpenKeyExA(root, entry.key, 0, KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  if (entry.valueName != nullptr) RegDeleteValueA(key, entry.valueName);
-  DWORD subkeys = 0;
-  const LSTATUS status =
-      RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       nullptr, nullptr);
-  RegCloseKey(key);
-  if (status == ERROR_SUCCESS && subkeys == 0) RegDeleteKeyA(root, entry.key);
+// Deletes a key and everything below it; a key that is not there counts as
+// deleted.
+LSTATUS DeleteKeyTree(HKEY root, const std::string& key) {
+  const LSTATUS status = SHDeleteKeyA(root, key.c_str());
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
-// Writes every row, forwards, stopping at the first failure.
-HRESULT WriteRegistryEntries(const char* modulePath) {
+bool KeyIsEmpty(HKEY root, const std::string& key) {
+  HKEY handle;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+  DWORD subkeys = 0, values = 0;
+  const LSTATUS status = RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                          nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(handle);
+  return status == ERROR_SUCCESS && subkeys == 0 && values == 0;
+}
+
+// An empty name is the key's default value.
+LSTATUS SetValue(HKEY key, const std::string& name, ValueKind kind, const std::string& data) {
+  if (kind == ValueKind::Number) {
+    const DWORD number = std::stoul(data);
+    return RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  }
+  return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                        static_cast<DWORD>(data.size() + 1));
+}
+
+// Numbers compare in their decimal form.
+bool ValueHolds(HKEY key, const std::string& name, const std::string& data) {
+  char text[2048];
+  DWORD type = REG_NONE, size = sizeof text - 1;
+  if (RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  if (type == REG_DWORD && size == sizeof(DWORD)) {
+    DWORD number;
+    memcpy(&number, text, sizeof number);
+    return data == std::to_string(number);
+  }
+  text[size] = '\0';
+  return type == REG_SZ && data == text;
+}
+
+// One row of the table with its placeholders replaced.
+struct ExpandedEntry {
+  std::string key, valueName, data;
+  ExpandedEntry(const RegistryEntry& entry, const std::vector<Placeholder>& placeholders)
+      : key(ExpandRegistryText(entry.key, placeholders)),
+        valueName(ExpandRegistryText(entry.valueName != nullptr ? entry.valueName : "", placeholders)),
+        data(ExpandRegistryText(entry.data != nullptr ? entry.data : "", placeholders)) {}
+};
+
+HRESULT WriteEntry(const RegistryEntry& entry, const std::vector<Placeholder>& placeholders) {
+  if (entry.rule == KeyRule::Approval && !IsNt4OrLater()) return S_OK;
+  const HKEY root = RootKey(entry.root);
+  const ExpandedEntry row(entry, placeholders);
+  LSTATUS status = entry.rule == KeyRule::Replaced ? DeleteKeyTree(root, row.key) : ERROR_SUCCESS;
+  HKEY key;
+  if (status == ERROR_SUCCESS) {
+    status = RegCreateKeyExA(root, row.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  }
+  if (status == ERROR_SUCCESS) {
+    if (entry.data != nullptr) status = SetValue(key, row.valueName, entry.kind, row.data);
+    RegCloseKey(key);
+  }
+  return entry.rule == KeyRule::Approval ? S_OK : HRESULT_FROM_WIN32(status);
+}
+
+// Whatever is missing already counts as removed.
+HRESULT RemoveEntry(const RegistryEntry& entry, const std::vector<Placeholder>& placeholders) {
+  if (entry.rule == KeyRule::Approval && !IsNt4OrLater()) return S_OK;
+  const HKEY root = RootKey(entry.root);
+  const ExpandedEntry row(entry, placeholders);
+  if (entry.rule == KeyRule::Replaced) {
+    if (const LSTATUS status = DeleteKeyTree(root, row.key); status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    for (const std::string& parent : RemovableParents(row.key)) {
+      if (!KeyIsEmpty(root, parent) || RegDeleteKeyA(root, parent.c_str()) != ERROR_SUCCESS) break;
+    }
+    return S_OK;
+  }
+  HKEY key;
+  if (RegOpenKeyExA(root, row.key.c_str(), 0, KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return S_OK;
+  if (entry.data != nullptr && ValueHolds(key, row.valueName, row.data)) RegDeleteValueA(key, row.valueName.c_str());
+  RegCloseKey(key);
+  if (entry.rule == KeyRule::Removed && KeyIsEmpty(root, row.key)) RegDeleteKeyA(root, row.key.c_str());
+  return S_OK;
+}
+
+// Writes every row, forwards, parents before their children, stopping at the
+// first failure.
+HRESULT WriteRegistryEntries(const std::vector<Placeholder>& placeholders) {
   for (const RegistryEntry& entry : kRegistryEntries) {
-    const HRESULT hr = WriteEntry(entry, modulePath);
+    const HRESULT hr = WriteEntry(entry, placeholders);
     if (FAILED(hr)) return hr;
   }
   return S_OK;
 }
 
-// Removes every row, backwards, children before their parents; failures are
-// ignored.
-void RemoveRegistryEntries() {
-  for (size_t i = sizeof kRegistryEntries / sizeof kRegistryEntries[0]; i-- > 0;) RemoveEntry(kRegistryEntries[i]);
+// Removes every row, backwards, children before their parents, stopping at
+// the first failure.
+HRESULT RemoveRegistryEntries(const std::vector<Placeholder>& placeholders) {
+  for (size_t i = ARRAYSIZE(kRegistryEntries); i-- > 0;) {
+    const HRESULT hr = RemoveEntry(kRegistryEntries[i], placeholders);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT ReadPlaceholders(std::vector<Placeholder>* placeholders) {
+  std::string modulePath;
+  const HRESULT hr = ModulePath(&modulePath);
+  *placeholders = {{"%MODULE%", modulePath}};
+  return hr;
 }
 
 // The type library: resource TYPELIB 1 of the module, or a .tlb file of the
 // same name beside it.
-
-ITypeLib* LoadModuleTypeLib(const char* modulePath, wchar_t (&loadedFrom)[MAX_PATH]) {
-  if (MultiByteToWideChar(CP_ACP, 0, modulePath, -1, loadedFrom, MAX_PATH) == 0) return nullptr;
+ITypeLib* LoadModuleTypeLib(wchar_t (&loadedFrom)[MAX_PATH]) {
+  std::string modulePath;
+  if (FAILED(ModulePath(&modulePath))) return nullptr;
+  if (MultiByteToWideChar(CP_ACP, 0, modulePath.c_str(), -1, loadedFrom, MAX_PATH) == 0) return nullptr;
   ITypeLib* library = nullptr;
   if (SUCCEEDED(LoadTypeLib(loadedFrom, &library))) return library;
   wchar_t* name = wcsrchr(loadedFrom, L'\\');
@@ -152,13 +245,13 @@ ITypeLib* LoadModuleTypeLib(const char* modulePath, wchar_t (&loadedFrom)[MAX_PA
   return SUCCEEDED(LoadTypeLib(loadedFrom, &library)) ? library : nullptr;
 }
 
-HRESULT RegisterTypeLibrary(const char* modulePath) {
+HRESULT RegisterTypeLibrary() {
   wchar_t path[MAX_PATH];
-  ITypeLib* library = LoadModuleTypeLib(modulePath, path);
+  ITypeLib* library = LoadModuleTypeLib(path);
   if (library == nullptr) return TYPE_E_CANTLOADLIBRARY;
   // The help folder is the module's folder.
   wchar_t folder[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, modulePath, -1, folder, MAX_PATH);
+  wcscpy(folder, path);
   wchar_t* name = wcsrchr(folder, L'\\');
   if (name != nullptr) *name = L'\0';
   const HRESULT hr = RegisterTypeLib(library, path, folder);
@@ -166,9 +259,9 @@ HRESULT RegisterTypeLibrary(const char* modulePath) {
   return hr;
 }
 
-void UnregisterTypeLibrary(const char* modulePath) {
+void UnregisterTypeLibrary() {
   wchar_t path[MAX_PATH];
-  ITypeLib* library = LoadModuleTypeLib(modulePath, path);
+  ITypeLib* library = LoadModuleTypeLib(path);
   if (library == nullptr) return;
   TLIBATTR* attributes = nullptr;
   if (SUCCEEDED(library->GetLibAttr(&attributes))) {
@@ -189,8 +282,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     InitializeCriticalSection(&FactoryLock);
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
-    if (CachedFactory != nullptr) CachedFactory->Release();
-    CachedFactory = nullptr;
+    for (ClassEntry& entry : Classes) {
+      if (entry.cachedFactory != nullptr) entry.cachedFactory->Release();
+      entry.cachedFactory = nullptr;
+    }
     DeleteCriticalSection(&FactoryLock);
     // Unloaded while the process goes on (at its end, the system frees all).
     if (reserved == nullptr) EndSparePicture();
@@ -201,13 +296,16 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  if (!IsEqualCLSID(clsid, CLSID_fitsformatExtractor)) return CLASS_E_CLASSNOTAVAILABLE;
-  EnterCriticalSection(&FactoryLock);
-  if (CachedFactory == nullptr) CachedFactory = new (std::nothrow) ClassFactory;
-  IClassFactory* factory = CachedFactory;
-  LeaveCriticalSection(&FactoryLock);
-  if (factory == nullptr) return E_OUTOFMEMORY;
-  return factory->QueryInterface(riid, out);
+  for (ClassEntry& entry : Classes) {
+    if (!IsEqualCLSID(clsid, entry.clsid)) continue;
+    EnterCriticalSection(&FactoryLock);
+    if (entry.cachedFactory == nullptr) entry.cachedFactory = new (std::nothrow) ClassFactory(entry.create);
+    ClassFactory* factory = entry.cachedFactory;
+    LeaveCriticalSection(&FactoryLock);
+    if (factory == nullptr) return E_OUTOFMEMORY;
+    return factory->QueryInterface(riid, out);
+  }
+  return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 STDAPI DllCanUnloadNow() {
@@ -218,16 +316,17 @@ STDAPI DllCanUnloadNow() {
 }
 
 STDAPI DllRegisterServer() {
-  char path[MAX_PATH];
-  HRESULT hr = ModulePath(path);
-  if (SUCCEEDED(hr)) hr = WriteRegistryEntries(path);
-  if (SUCCEEDED(hr)) hr = RegisterTypeLibrary(path);
+  std::vector<Placeholder> placeholders;
+  HRESULT hr = ReadPlaceholders(&placeholders);
+  if (SUCCEEDED(hr)) hr = WriteRegistryEntries(placeholders);
+  if (SUCCEEDED(hr)) hr = RegisterTypeLibrary();
   return hr;
 }
 
 STDAPI DllUnregisterServer() {
-  RemoveRegistryEntries();
-  char path[MAX_PATH];
-  if (SUCCEEDED(ModulePath(path))) UnregisterTypeLibrary(path);
-  return S_OK;
+  std::vector<Placeholder> placeholders;
+  HRESULT hr = ReadPlaceholders(&placeholders);
+  if (SUCCEEDED(hr)) hr = RemoveRegistryEntries(placeholders);
+  if (SUCCEEDED(hr)) UnregisterTypeLibrary();
+  return hr;
 }

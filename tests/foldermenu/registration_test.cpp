@@ -20,32 +20,36 @@ HKEY Root(const RegistryEntry& entry) {
   return entry.root == RegistryRoot::ClassesRoot ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE;
 }
 
+std::string Expand(const char* text, const std::string& fileType) {
+  return ExpandRegistryText(text, {{"%CLSID%", kClsidText}, {"%FILE%", fileType}, {"%MODULE%", KlvxpPath()}});
+}
+
 // Every row of the table, with its replacements, as the registry holds it.
 void ExpectTableWritten(const std::string& fileType, bool approval) {
   for (const RegistryEntry& entry : kRegistryEntries) {
-    std::string key = ExpandRegistryText(entry.key, fileType, KlvxpPath());
-    std::string name = entry.valueName != nullptr ? ExpandRegistryText(entry.valueName, fileType, KlvxpPath()) : "";
+    std::string key = Expand(entry.key, fileType);
+    std::string name = entry.valueName != nullptr ? Expand(entry.valueName, fileType) : "";
     SCOPED_TRACE(key + " : " + name);
     wintest::RegistryValue value;
     bool present = wintest::ReadRegistryValue(Root(entry), key, entry.valueName != nullptr ? name.c_str() : nullptr,
                                               &value);
-    if (entry.rule == RegistryRule::ApprovalValue && !approval) {
+    if (entry.rule == KeyRule::Approval && !approval) {
       EXPECT_FALSE(present);
       continue;
     }
     ASSERT_TRUE(present);
     EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
     // The module path may differ in case only.
-    EXPECT_STRCASEEQ(ValueText(value).c_str(), ExpandRegistryText(entry.data, fileType, KlvxpPath()).c_str());
+    EXPECT_STRCASEEQ(ValueText(value).c_str(), Expand(entry.data, fileType).c_str());
   }
 }
 
 // Every key and value of the table is gone again.
 void ExpectTableRemoved(const std::string& fileType) {
   for (const RegistryEntry& entry : kRegistryEntries) {
-    std::string key = ExpandRegistryText(entry.key, fileType, KlvxpPath());
+    std::string key = Expand(entry.key, fileType);
     SCOPED_TRACE(key);
-    if (entry.rule == RegistryRule::ApprovalValue) {
+    if (entry.rule == KeyRule::Approval) {
       EXPECT_EQ(DefaultValue(Root(entry), key, kClsidText), "(absent)");
     } else {
       EXPECT_FALSE(wintest::KeyExists(Root(entry), key));

@@ -8,6 +8,10 @@
 
 namespace {
 
+std::vector<Placeholder> Placeholders(const std::string& fileType, const std::string& modulePath) {
+  return {{"%CLSID%", kClsidText}, {"%FILE%", fileType}, {"%MODULE%", modulePath}};
+}
+
 TEST(ExpandRegistryText, Replacements) {
   const struct {
     const char* text;
@@ -24,12 +28,13 @@ TEST(ExpandRegistryText, Replacements) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(ExpandRegistryText(row.text, "Kelvra.FitsFile", "C:\\Program Files\\Kelvra\\KLVXP.dll"), row.expected);
+    EXPECT_EQ(ExpandRegistryText(row.text, Placeholders("Kelvra.FitsFile", "C:\\Program Files\\Kelvra\\KLVXP.dll")),
+              row.expected);
   }
 }
 
 TEST(ExpandRegistryText, ReplacedTextIsNotScannedAgain) {
-  EXPECT_EQ(ExpandRegistryText("%FILE%|%MODULE%", "%MODULE%", "%CLSID%"), "%MODULE%|%CLSID%");
+  EXPECT_EQ(ExpandRegistryText("%FILE%|%MODULE%", Placeholders("%MODULE%", "%CLSID%")), "%MODULE%|%CLSID%");
 }
 
 TEST(RemovableParents, NearestFirstAndNeverTheFirstKey) {
@@ -47,14 +52,14 @@ TEST(RemovableParents, NearestFirstAndNeverTheFirstKey) {
   }
 }
 
-// Inside rows are written into the key the ReplacedKey row before them has
-// just emptied; anywhere else they would outlive unregistration.
-TEST(RegistryEntries, InsideRowsLieInTheReplacedKeyBeforeThem) {
+// Removed rows are written into the key the Replaced row before them has
+// just emptied, so nothing of an earlier registration stays beside them.
+TEST(RegistryEntries, RemovedRowsLieInTheReplacedKeyBeforeThem) {
   std::string replaced;
   for (const RegistryEntry& entry : kRegistryEntries) {
     SCOPED_TRACE(entry.key);
-    if (entry.rule == RegistryRule::ReplacedKey) replaced = entry.key;
-    if (entry.rule != RegistryRule::InsideKey) continue;
+    if (entry.rule == KeyRule::Replaced) replaced = entry.key;
+    if (entry.rule != KeyRule::Removed) continue;
     ASSERT_FALSE(replaced.empty());
     std::string key = entry.key;
     EXPECT_TRUE(key == replaced || key.rfind(replaced + "\\", 0) == 0) << key << " is not in " << replaced;

@@ -10,6 +10,7 @@
 
 #include "binned_picture.h"
 #include "fits_builder.h"
+#include "forwarded_rows.h"
 #include "shell_reference.h"
 
 namespace {
@@ -51,19 +52,6 @@ TEST(ShellPictureSize, AreasSplitTheImageInWholeRows) {
 struct Binned {
   FitsImageInfo info;
   BinnedImage image;
-};
-
-// Rows handed on from another reading: not the plain rows, so every value
-// goes through the floats the reading gives.
-class ForwardedRows final : public ImageRows {
- public:
-  explicit ForwardedRows(ImageRows& rows) : rows_(rows) {}
-  bool ReadRows(uint32_t plane, uint32_t first, uint32_t count, float* out, std::string* reason) override {
-    return rows_.ReadRows(plane, first, count, out, reason);
-  }
-
- private:
-  ImageRows& rows_;
 };
 
 // A reference file's picture at its long side, read as opened or forwarded.

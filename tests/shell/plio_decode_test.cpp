@@ -33,21 +33,12 @@ const char* const kReferenceCases[] = {"plio_mask16", "plio_mask16_whole_image",
                                        "plio_values32_tiles", "plio_long_list"};
 
 TEST(PlioDecode, FpackTilesAsFunpackDecodesThem) {
-  for (const char* name : kReferenceCases) {
-    SCOPED_TRACE(name);
-    const tiletest::TileReference reference = tiletest::ReadTileReference(name);
-    ASSERT_EQ(reference.codec, "plio");
-    ASSERT_FALSE(reference.tiles.empty());
-    for (size_t t = 0; t < reference.tiles.size(); ++t) {
-      SCOPED_TRACE(testing::Message() << "tile " << t);
-      const tiletest::Tile& tile = reference.tiles[t];
-      std::vector<int32_t> pixels(tile.expected.size());
-      std::string reason;
-      ASSERT_TRUE(PlioDecode(tile.bytes.data(), tile.bytes.size() / 2, pixels.data(), pixels.size(), &reason))
-          << reason;
-      EXPECT_EQ(tiletest::FirstDifference(pixels, tile.expected), "");
-    }
-  }
+  tiletest::ExpectTilesAsFunpack(kReferenceCases, "plio",
+                                 [](const tiletest::TileReference&, const tiletest::Tile& tile,
+                                    std::vector<int32_t>* pixels, std::string* reason) {
+                                   return PlioDecode(tile.bytes.data(), tile.bytes.size() / 2, pixels->data(),
+                                                     pixels->size(), reason);
+                                 });
 }
 
 TEST(PlioDecode, HandWrittenLists) {

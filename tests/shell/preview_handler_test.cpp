@@ -74,14 +74,20 @@ IPreviewHandler* PreviewOf(const std::string& path) {
   return handler;
 }
 
+// The handler of `path` previewing in `host` at `rect`; wrap in
+// ASSERT_NO_FATAL_FAILURE.
+void StartPreview(const std::string& path, HostWindow& host, const RECT& rect, IPreviewHandler** handler) {
+  *handler = PreviewOf(path);
+  ASSERT_NE(*handler, nullptr);
+  ASSERT_EQ((*handler)->SetWindow(host.Handle(), &rect), S_OK);
+  ASSERT_EQ(Hresult((*handler)->DoPreview()), Hresult(S_OK));
+}
+
 TEST(PreviewHandler, DrawsThePictureFittedWithTheLinesBeneath) {
   const std::string path = WriteTemp("ramp-600x300", RampImage(600, 300, 60, 8000));
   HostWindow host;
-  IPreviewHandler* handler = PreviewOf(path);
-  ASSERT_NE(handler, nullptr);
-  const RECT rect = {10, 20, 310, 420};
-  ASSERT_EQ(handler->SetWindow(host.Handle(), &rect), S_OK);
-  ASSERT_EQ(Hresult(handler->DoPreview()), Hresult(S_OK));
+  IPreviewHandler* handler = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartPreview(path, host, {10, 20, 310, 420}, &handler));
   HWND pane = host.Pane();
   ASSERT_NE(pane, nullptr);
   RECT place;
@@ -134,11 +140,8 @@ TEST(PreviewHandler, DrawsThePictureFittedWithTheLinesBeneath) {
 TEST(PreviewHandler, HoldsNoFileWhileThePaneShowsIt) {
   const std::string path = WriteTemp("previewed-then-deleted", RampImage(200, 100, 20, 8000));
   HostWindow host;
-  IPreviewHandler* handler = PreviewOf(path);
-  ASSERT_NE(handler, nullptr);
-  const RECT rect = {0, 0, 300, 300};
-  ASSERT_EQ(handler->SetWindow(host.Handle(), &rect), S_OK);
-  ASSERT_EQ(Hresult(handler->DoPreview()), Hresult(S_OK));
+  IPreviewHandler* handler = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartPreview(path, host, {0, 0, 300, 300}, &handler));
   HWND pane = host.Pane();
   const Pixels before = PaneShows(pane);
   ASSERT_NE(PaintedExtent(before, 0, before.height).paintedPixels, 0);

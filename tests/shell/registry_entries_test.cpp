@@ -75,11 +75,12 @@ TEST(RegistryTable, PlaceholdersAreReplacedOnce) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(ExpandRegistryText(row.text, "C:\\Program Files\\Kelvra\\KelvraShell.dll",
-                                 "{6d2b5079-2f0b-48dd-ab7f-97cec514d30b}"),
+    EXPECT_EQ(ExpandRegistryText(row.text, {{"%MODULE%", "C:\\Program Files\\Kelvra\\KelvraShell.dll"},
+                                            {"%SURROGATE%", "{6d2b5079-2f0b-48dd-ab7f-97cec514d30b}"}}),
               row.expected);
   }
-  EXPECT_EQ(ExpandRegistryText("%MODULE%", "%SURROGATE%", "x"), "%SURROGATE%") << "replacements are not scanned again";
+  EXPECT_EQ(ExpandRegistryText("%MODULE%", {{"%MODULE%", "%SURROGATE%"}, {"%SURROGATE%", "x"}}), "%SURROGATE%")
+      << "replacements are not scanned again";
 }
 
 // The names of a "prop:" list.

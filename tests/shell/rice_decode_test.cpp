@@ -34,22 +34,14 @@ const char* const kReferenceCases[] = {"rice_u8_mixed",        "rice_u8_ramp_wra
                                        "rice_i32_mixed",       "rice_i32_wide_noise",   "rice_i32_constant"};
 
 TEST(RiceDecode, FpackTilesAsFunpackDecodesThem) {
-  for (const char* name : kReferenceCases) {
-    SCOPED_TRACE(name);
-    const tiletest::TileReference reference = tiletest::ReadTileReference(name);
-    ASSERT_EQ(reference.codec, "rice");
-    ASSERT_FALSE(reference.tiles.empty());
-    for (size_t t = 0; t < reference.tiles.size(); ++t) {
-      SCOPED_TRACE(testing::Message() << "tile " << t);
-      const tiletest::Tile& tile = reference.tiles[t];
-      std::vector<int32_t> pixels(tile.expected.size());
-      std::string reason;
-      ASSERT_TRUE(RiceDecode(tile.bytes.data(), tile.bytes.size(), reference.parameters.at("bytepix"),
-                             reference.parameters.at("blocksize"), pixels.data(), pixels.size(), &reason))
-          << reason;
-      EXPECT_EQ(tiletest::FirstDifference(pixels, tile.expected), "");
-    }
-  }
+  tiletest::ExpectTilesAsFunpack(kReferenceCases, "rice",
+                                 [](const tiletest::TileReference& reference, const tiletest::Tile& tile,
+                                    std::vector<int32_t>* pixels, std::string* reason) {
+                                   return RiceDecode(tile.bytes.data(), tile.bytes.size(),
+                                                     reference.parameters.at("bytepix"),
+                                                     reference.parameters.at("blocksize"), pixels->data(),
+                                                     pixels->size(), reason);
+                                 });
 }
 
 TEST(RiceDecode, HandCodedStreams) {

@@ -1,6 +1,8 @@
 // The tile decoders' references (see write_tile_references.py): every tile
 // of an fpack-compressed image with the pixels funpack gives for it.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -71,6 +73,27 @@ inline std::string FirstDifference(const std::vector<int32_t>& actual, const std
              std::to_string(expected[i]);
   }
   return "";
+}
+
+// Decodes every tile of each named reference of `codec` with
+// decode(reference, tile, pixels, reason) into as many values as funpack
+// gave, which must come out the same.
+template <size_t N, typename Decode>
+void ExpectTilesAsFunpack(const char* const (&names)[N], const std::string& codec, Decode decode) {
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const TileReference reference = ReadTileReference(name);
+    ASSERT_EQ(reference.codec, codec);
+    ASSERT_FALSE(reference.tiles.empty());
+    for (size_t t = 0; t < reference.tiles.size(); ++t) {
+      SCOPED_TRACE(testing::Message() << "tile " << t);
+      const Tile& tile = reference.tiles[t];
+      std::vector<int32_t> pixels(tile.expected.size());
+      std::string reason;
+      ASSERT_TRUE(decode(reference, tile, &pixels, &reason)) << reason;
+      EXPECT_EQ(FirstDifference(pixels, tile.expected), "");
+    }
+  }
 }
 
 }  // namespace tiletest

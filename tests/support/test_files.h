@@ -15,6 +15,14 @@ inline std::string ExeFolder() {
   return program.substr(0, program.find_last_of('\\') + 1);
 }
 
+// The x86_64 build tree, from the test program's place in it
+// (<tree>\tests\<part>\<test>.exe).
+inline std::string BuildFolder() {
+  std::string folder = ExeFolder();
+  for (int i = 0; i < 3; ++i) folder = folder.substr(0, folder.rfind('\\'));
+  return folder;
+}
+
 inline std::string FullPath(const std::string& path) {
   char full[MAX_PATH];
   const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);

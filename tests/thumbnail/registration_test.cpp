@@ -17,7 +17,7 @@ const char kInterfaceKey[] = "Interface\\{71861ED9-B2A2-42E3-A4A6-87FA44CFF097}"
 const char kForeignHandler[] = ".fit\\shellex\\{00021500-0000-0000-C000-000000000046}";
 
 std::string Expected(const RegistryEntry& entry) {
-  return std::string(entry.data) == VANTEL_MODULE_PATH ? VantelPath() : entry.data;
+  return ExpandRegistryText(entry.data, {{"%MODULE%", VantelPath()}});
 }
 
 void ExpectRegistered() {
@@ -33,7 +33,7 @@ void ExpectRegistered() {
 void ExpectUnregistered() {
   for (const RegistryEntry& entry : kRegistryEntries) {
     SCOPED_TRACE(entry.key);
-    EXPECT_EQ(wintest::KeyExists(HKEY_CLASSES_ROOT, entry.key), entry.rule == RegistryRule::Kept);
+    EXPECT_EQ(wintest::KeyExists(HKEY_CLASSES_ROOT, entry.key), entry.rule == KeyRule::Kept);
   }
   EXPECT_FALSE(wintest::KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey));
   EXPECT_FALSE(wintest::KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_pixels.h"
 #include "child_process.h"
 #include "registry_snapshot.h"
 #include "test_files.h"
@@ -60,35 +61,8 @@ inline std::string RegistryString(const std::string& key, const char* valueName)
   return std::string(data, size > 0 ? size - 1 : 0);
 }
 
-// A bitmap's pixels as 0x00RRGGBB, top row first.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-inline Picture ReadBitmap(HBITMAP bitmap) {
-  Picture picture;
-  BITMAP description;
-  if (GetObjectA(bitmap, sizeof description, &description) == 0) return picture;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = description.bmWidth;
-  info.bmiHeader.biHeight = -description.bmHeight;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  std::vector<uint32_t> pixels(size_t(description.bmWidth) * size_t(description.bmHeight));
-  HDC screen = GetDC(nullptr);
-  int rows = GetDIBits(screen, bitmap, 0, description.bmHeight, pixels.data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  if (rows != description.bmHeight) return picture;
-  for (uint32_t& p : pixels) p &= 0xFFFFFF;
-  picture.width = description.bmWidth;
-  picture.height = description.bmHeight;
-  picture.pixels = std::move(pixels);
-  return picture;
-}
+using Picture = wintest::Pixels;
+using wintest::ReadBitmap;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 

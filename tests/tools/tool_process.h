@@ -5,33 +5,12 @@
 
 #include <string>
 
+#include "test_files.h"
+#include "utf8_text.h"
+
 namespace tooltest {
 
-inline std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::wstring wide(n > 0 ? n : 1, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], n);
-  wide.resize(wcslen(wide.c_str()));
-  return wide;
-}
-
-inline std::string Utf8(const std::wstring& wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string text(n > 0 ? n : 1, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], n, nullptr, nullptr);
-  text.resize(strlen(text.c_str()));
-  return text;
-}
-
-// The x86_64 build tree, from this test program's place in it
-// (<tree>\tests\tools\<test>.exe).
-inline std::string BuildFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p = path;
-  for (int i = 0; i < 3; ++i) p = p.substr(0, p.rfind('\\'));
-  return p;
-}
+using wintest::BuildFolder;
 
 inline std::string TempFolder() {
   char folder[MAX_PATH];

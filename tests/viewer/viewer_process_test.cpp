@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "answering_window.h"
 #include "message_box_watch.h"
 #include "resource_ids.h"
 #include "window_test_support.h"
@@ -20,22 +21,7 @@ std::string PngBytes() { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
 
 std::string ViewerPath() { return BuildFolder() + "\\viewer\\Kelvra.exe"; }
 
-HWND FindAnswering(UINT message) {
-  struct Search { UINT message; HWND found; } search{message, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM l) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(l);
-        DWORD_PTR answer = 0;
-        if (SendMessageTimeoutA(w, s->message, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, 200, &answer) &&
-            answer == s->message) {
-          s->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+using wintest::FindAnswering;
 
 PROCESS_INFORMATION Start() {
   STARTUPINFOA startup = {sizeof startup};

@@ -27,6 +27,8 @@
 #include <cstring>
 #include <vector>
 
+#include "answering_window.h"
+
 namespace {
 
 const DWORD kLoadRequestMagic = 0xFEB11966;
@@ -58,25 +60,7 @@ int Fail(const char* what) {
   return 1;
 }
 
-HWND FindAnswering(const char* messageName) {
-  struct Search {
-    UINT message;
-    HWND found;
-  } search{RegisterWindowMessageA(messageName), nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM l) CALLBACK -> BOOL {
-        auto* s = reinterpret_cast<Search*>(l);
-        DWORD_PTR answer = 0;
-        if (SendMessageTimeoutA(w, s->message, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, 200, &answer) &&
-            answer == s->message) {
-          s->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+HWND FindAnswering(const char* messageName) { return wintest::FindAnswering(RegisterWindowMessageA(messageName)); }
 
 struct Viewer {
   HWND main = nullptr, header = nullptr;

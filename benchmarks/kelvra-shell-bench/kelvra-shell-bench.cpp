@@ -30,6 +30,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bitmap_pixels.h"
 #include "class_ids.h"
 #include "property_keys.h"
 
@@ -226,14 +227,7 @@ int Shot(HWND host, const char* out) {
   HWND pane = GetWindow(host, GW_CHILD);
   RECT client;
   GetClientRect(pane, &client);
-  HDC dc = GetDC(pane);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  ReleaseDC(pane, dc);
+  HBITMAP bitmap = wintest::CopyClientArea(pane);
   const bool saved = SaveBitmap(bitmap, client.right, client.bottom, out);
   DeleteObject(bitmap);
   handler->Unload();
