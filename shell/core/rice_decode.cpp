@@ -96,15 +96,12 @@ class BitReader {
   // stream's end go the general way. False when the input ends first.
   bool TakeSplit(int fs, uint64_t* zeros, uint32_t* low) {
     if (count_ < 32) Refill();
-    // With no one bit loaded, `leading` comes out as 63 and the code as
-    // longer than the bits loaded (at most 63).
-    const int leading = __builtin_clzll(bits_ | 1);
-    const int used = leading + 1 + fs;
-    if (used <= count_) {
+    const int leading = bits_ != 0 ? __builtin_clzll(bits_) : 64;
+    if (leading + 1 + fs <= count_) {
+      bits_ <<= leading + 1;
+      count_ -= leading + 1;
       *zeros = static_cast<uint64_t>(leading);
-      *low = static_cast<uint32_t>(((bits_ << leading) << 1) >> 1 >> (63 - fs));
-      bits_ <<= used;
-      count_ -= used;
+      *low = Take(fs);
       return true;
     }
     if (!TakeZeroRun(zeros)) return false;
