@@ -100,9 +100,12 @@ bool RestoreIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info
                      std::string* reason) {
   int64_t low, high;
   SampleRange(info.bitpix, &low, &high);
-  bool inRange = true;
-  for (uint64_t i = 0; i < pixels; ++i) inRange &= int64_t{stored[i]} >= low && int64_t{stored[i]} <= high;
-  if (!inRange) {
+  T least = pixels > 0 ? stored[0] : 0, most = least;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    least = std::min(least, stored[i]);
+    most = std::max(most, stored[i]);
+  }
+  if (least < low || most > high) {
     const T* beyond = std::find_if(stored, stored + pixels, [&](T value) { return value < low || value > high; });
     return Fail(reason, BeyondRange(*beyond, info.bitpix));
   }
