@@ -3,6 +3,8 @@
 // by ReadImageInfo when the headers say it, else when the tile is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fits_builder.h"
 #include "fits_image.h"
 #include "tiled_reference.h"
@@ -180,6 +182,25 @@ TEST(TiledRows, MalformedTilesAreRefusedWithAReason) {
     EXPECT_FALSE(rows->ReadRows(0, 0, 1, values.data(), &reason));
     EXPECT_EQ(reason, row.reason);
   }
+}
+
+// A 32-bit Rice image whose header is made to say 16-bit: its tiles hold
+// numbers no 16-bit sample can, the first of which (funpack's first value of
+// the image beyond 16 bits) is named.
+TEST(TiledRows, IntegersBeyondTheSampleWidthAreRefused) {
+  const std::vector<float> funpack = tiledtest::Floats("int32_rice.funpack.f32");
+  const auto beyond = std::find_if(funpack.begin(), funpack.end(), [](float v) { return v < -32768 || v > 32767; });
+  ASSERT_NE(beyond, funpack.end());
+  shelltest::RecordingSource source(WithValue(Reference("int32_rice"), "ZBITPIX", "16"));
+  FitsImageInfo info;
+  std::string reason;
+  ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+  ASSERT_EQ(info.bitpix, 16);
+  std::vector<float> values(info.width);
+  std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
+  EXPECT_FALSE(rows->ReadRows(0, 0, 1, values.data(), &reason));
+  EXPECT_EQ(reason, "Tile 1: It holds " + std::to_string(static_cast<int64_t>(*beyond)) +
+                        ", beyond BITPIX 16 samples.");
 }
 
 // Rows read together are decoded on two threads, tiles shared out in turn;
