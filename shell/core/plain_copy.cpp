@@ -212,19 +212,24 @@ bool WritePlainRows(ByteSource& source, const FitsImageInfo& info, const ByteSin
 bool WriteTiledIntegers(ByteSource& source, const FitsImageInfo& info, const ByteSink& sink, std::string* reason) {
   const int sampleBytes = info.bitpix / 8;
   TileBand<double> band(source, info);
-  std::vector<uint8_t> row(size_t(info.width) * sampleBytes);
-  // Rows are decoded several bands at a time, on two threads.
+  // Rows are decoded several bands at a time, on two threads, and written
+  // with one call of the sink.
   const uint32_t rowsPerLoad = static_cast<uint32_t>(std::max<size_t>(1, kLoadBytes / (sizeof(double) * info.width)));
+  std::vector<uint8_t> rows(size_t(info.width) * std::min(rowsPerLoad, info.height) * sampleBytes);
   for (uint32_t plane = 0; plane < info.planes; ++plane) {
-    for (uint32_t y = 0; y < info.height; ++y) {
-      if (y % rowsPerLoad == 0 && !band.Load(plane, y, std::min(rowsPerLoad, info.height - y), reason)) return false;
-      const double* values = band.Row(plane, y, reason);
-      if (!values) return false;
-      for (uint32_t x = 0; x < info.width; ++x) {
-        const int64_t stored = std::isnan(values[x]) ? info.blank : static_cast<int64_t>(values[x]);
-        PutBigEndian(static_cast<uint64_t>(stored), sampleBytes, row.data() + size_t(x) * sampleBytes);
+    for (uint32_t first = 0; first < info.height; first += rowsPerLoad) {
+      const uint32_t count = std::min(rowsPerLoad, info.height - first);
+      if (!band.Load(plane, first, count, reason)) return false;
+      uint8_t* out = rows.data();
+      for (uint32_t y = first; y < first + count; ++y) {
+        const double* values = band.Row(plane, y, reason);
+        if (!values) return false;
+        for (uint32_t x = 0; x < info.width; ++x, out += sampleBytes) {
+          const int64_t stored = std::isnan(values[x]) ? info.blank : static_cast<int64_t>(values[x]);
+          PutBigEndian(static_cast<uint64_t>(stored), sampleBytes, out);
+        }
       }
-      if (!sink(row.data(), row.size())) return Fail(reason, "The copy could not be written.");
+      if (!sink(rows.data(), size_t(out - rows.data()))) return Fail(reason, "The copy could not be written.");
     }
   }
   return true;

@@ -106,8 +106,19 @@ TEST(PlainCopy, LongNamesFillSeveralHistoryCards) {
   EXPECT_EQ(history, expected);
 }
 
+// The small image's copy is written in three calls: the header, the rows
+// (decoded together), the padding; a refusal of any stops the copy there.
 TEST(PlainCopy, ASinkThatRefusesStopsTheCopy) {
-  for (size_t refused : {0, 1, 5}) {
+  {
+    shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path("int16_gzip1.fz")));
+    FitsImageInfo info;
+    std::string reason;
+    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+    size_t calls = 0;
+    EXPECT_TRUE(WritePlainCopy(source, info, "x.fz", [&calls](const uint8_t*, size_t) { return ++calls > 0; }, &reason));
+    EXPECT_EQ(calls, 3u);
+  }
+  for (size_t refused : {0, 1, 2}) {
     SCOPED_TRACE(refused);
     shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path("int16_gzip1.fz")));
     FitsImageInfo info;
