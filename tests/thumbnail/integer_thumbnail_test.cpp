@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 
 #include "fits_builder.h"
 #include "integer_thumbnail.h"
@@ -148,10 +149,7 @@ TEST(IntegerThumbnail, WhichHeadersHaveIntegerValues) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ThumbnailHeader h;
-    h.bitsPerSample = row.bits;
-    h.scale = row.scale;
-    h.zero = row.zero;
-    h.width = row.width;
+    std::tie(h.bitsPerSample, h.scale, h.zero, h.width) = std::make_tuple(row.bits, row.scale, row.zero, row.width);
     EXPECT_EQ(HasIntegerValues(h), row.expected);
   }
 }
