@@ -10,10 +10,7 @@
 #include "thumbnail_decode.h"
 
 using namespace fitstest;
-using thumbtest::Bgr;
-using thumbtest::Decoded;
-using thumbtest::DecodeBytes;
-using thumbtest::PixelAt;
+using namespace thumbtest;
 
 namespace {
 

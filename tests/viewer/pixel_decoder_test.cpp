@@ -99,12 +99,8 @@ TEST(PixelDecoder, CaughtSampleCountsAsZero) {
 TEST(PixelDecoder, BlanksStayOutOfTheStatistics) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  struct Case {
-    const char* name;
-    int bitpix;
-    std::string raw;
-    double bzero, bscale;
-    std::vector<double> values;
+  // The row's expected values, then the statistics.
+  struct Case : Row {
     double min, max, sum;
     uint32_t count;
   } rows[] = {
@@ -128,7 +124,7 @@ TEST(PixelDecoder, BlanksStayOutOfTheStatistics) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     Decoded d = Decode(row.bitpix, row.raw, row.bzero, row.bscale);
-    ExpectValues(d.values, row.values);
+    ExpectValues(d.values, row.expected);
     EXPECT_EQ(std::make_tuple(d.min, d.max, d.sum, d.count),
               std::make_tuple(row.min, row.max, row.sum, row.count));
   }
