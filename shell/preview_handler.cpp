@@ -16,49 +16,21 @@
 #include <string>
 
 #include "fits_image.h"
-#include "module.h"
 #include "preview_window.h"
 #include "properties.h"
 #include "render.h"
+#include "shell_object.h"
 #include "stream_source.h"
 #include "wide_text.h"
 
 namespace {
 
-class FitsPreviewHandler final : public IPreviewHandler,
-                                 public IObjectWithSite,
-                                 public IOleWindow,
-                                 public IInitializeWithStream {
+class FitsPreviewHandler final : public ShellObject<FitsPreviewHandler, IPreviewHandler, IObjectWithSite, IOleWindow,
+                                                     IInitializeWithStream> {
  public:
-  FitsPreviewHandler() { LockModule(); }
   ~FitsPreviewHandler() {
     Unload();
     SetSite(nullptr);
-    UnlockModule();
-  }
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPreviewHandler)) {
-      *out = static_cast<IPreviewHandler*>(this);
-    } else if (IsEqualIID(riid, IID_IObjectWithSite)) {
-      *out = static_cast<IObjectWithSite*>(this);
-    } else if (IsEqualIID(riid, IID_IOleWindow)) {
-      *out = static_cast<IOleWindow*>(this);
-    } else if (IsEqualIID(riid, IID_IInitializeWithStream)) {
-      *out = static_cast<IInitializeWithStream*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG refs = --refs_;
-    if (refs == 0) delete this;
-    return refs;
   }
 
   // IInitializeWithStream. The stream is kept until DoPreview has read it;
@@ -208,7 +180,6 @@ class FitsPreviewHandler final : public IPreviewHandler,
     InvalidateRect(window_, nullptr, FALSE);
   }
 
-  ULONG refs_ = 1;
   bool initialized_ = false;                // from Initialize until Unload
   IStream* stream_ = nullptr;               // from Initialize until DoPreview has read it
   IUnknown* site_ = nullptr;                // from SetSite
@@ -223,10 +194,5 @@ class FitsPreviewHandler final : public IPreviewHandler,
 }  // namespace
 
 HRESULT FitsPreviewHandler_CreateInstance(IUnknown* outer, REFIID riid, void** out) {
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  auto* handler = new (std::nothrow) FitsPreviewHandler;
-  if (handler == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = handler->QueryInterface(riid, out);
-  handler->Release();
-  return hr;
+  return CreateShellObject<FitsPreviewHandler>(outer, riid, out);
 }

@@ -17,43 +17,18 @@
 #include "fits_image.h"
 #include "frame_quality.h"
 #include "image_rows.h"
-#include "module.h"
 #include "property_values.h"
+#include "shell_object.h"
 #include "stream_source.h"
 
 namespace {
 
-class FitsPropertyHandler final : public IPropertyStore,
-                                  public IPropertyStoreCapabilities,
-                                  public IInitializeWithStream {
+class FitsPropertyHandler final
+    : public ShellObject<FitsPropertyHandler, IPropertyStore, IPropertyStoreCapabilities, IInitializeWithStream> {
  public:
-  FitsPropertyHandler() { LockModule(); }
   ~FitsPropertyHandler() {
     for (PropertyValue& property : values_) PropVariantClear(&property.value);
     if (stream_ != nullptr) stream_->Release();
-    UnlockModule();
-  }
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyStore)) {
-      *out = static_cast<IPropertyStore*>(this);
-    } else if (IsEqualIID(riid, IID_IPropertyStoreCapabilities)) {
-      *out = static_cast<IPropertyStoreCapabilities*>(this);
-    } else if (IsEqualIID(riid, IID_IInitializeWithStream)) {
-      *out = static_cast<IInitializeWithStream*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG refs = --refs_;
-    if (refs == 0) delete this;
-    return refs;
   }
 
   // Reads only the header; the stream is kept for the measured columns of
@@ -137,7 +112,6 @@ class FitsPropertyHandler final : public IPropertyStore,
     }
   }
 
-  ULONG refs_ = 1;
   bool initialized_ = false;           // set by Initialize once the header was read
   FitsImageInfo info_;                 // read by Initialize
   IStream* stream_ = nullptr;          // from Initialize until the frame is measured
@@ -147,10 +121,5 @@ class FitsPropertyHandler final : public IPropertyStore,
 }  // namespace
 
 HRESULT FitsPropertyHandler_CreateInstance(IUnknown* outer, REFIID riid, void** out) {
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  auto* handler = new (std::nothrow) FitsPropertyHandler;
-  if (handler == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = handler->QueryInterface(riid, out);
-  handler->Release();
-  return hr;
+  return CreateShellObject<FitsPropertyHandler>(outer, riid, out);
 }

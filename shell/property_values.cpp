@@ -1,48 +1,34 @@
 #include "property_values.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "property_keys.h"
 #include "wide_text.h"
 
 namespace {
 
-// The UTF-8 text as a VT_LPWSTR; VT_EMPTY when it cannot be allocated.
-PROPVARIANT StringValue(const std::string& text) {
-  PROPVARIANT value;
-  PropVariantInit(&value);
+// Each kind of value in its PROPVARIANT form. A text is a VT_LPWSTR, left
+// VT_EMPTY when it cannot be allocated.
+void SetValue(const std::string& text, PROPVARIANT* value) {
   const std::wstring wide = WideOfUtf8(text);
   const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
   auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
-  if (copy == nullptr) return value;
+  if (copy == nullptr) return;
   memcpy(copy, wide.c_str(), bytes);
-  value.vt = VT_LPWSTR;
-  value.pwszVal = copy;
-  return value;
+  value->vt = VT_LPWSTR, value->pwszVal = copy;
 }
+void SetValue(uint32_t number, PROPVARIANT* value) { value->vt = VT_UI4, value->ulVal = number; }
+void SetValue(int32_t number, PROPVARIANT* value) { value->vt = VT_I4, value->lVal = number; }
+void SetValue(double number, PROPVARIANT* value) { value->vt = VT_R8, value->dblVal = number; }
 
-PROPVARIANT UnsignedValue(uint32_t number) {
+template <typename Kind>
+PROPVARIANT ValueOf(const Kind& kind) {
   PROPVARIANT value;
   PropVariantInit(&value);
-  value.vt = VT_UI4;
-  value.ulVal = number;
-  return value;
-}
-
-PROPVARIANT IntegerValue(int32_t number) {
-  PROPVARIANT value;
-  PropVariantInit(&value);
-  value.vt = VT_I4;
-  value.lVal = number;
-  return value;
-}
-
-PROPVARIANT DoubleValue(double number) {
-  PROPVARIANT value;
-  PropVariantInit(&value);
-  value.vt = VT_R8;
-  value.dblVal = number;
+  SetValue(kind, &value);
   return value;
 }
 
@@ -66,43 +52,53 @@ void Append(const PROPERTYKEY& key, const PROPVARIANT& value, std::vector<Proper
   if (value.vt != VT_EMPTY) out->push_back({key, value});
 }
 
-void AppendString(const PROPERTYKEY& key, const std::optional<std::string>& text, std::vector<PropertyValue>* out) {
-  if (text) Append(key, StringValue(*text), out);
+template <typename Kind>
+void AppendIfSet(const PROPERTYKEY& key, const std::optional<Kind>& kind, std::vector<PropertyValue>* out) {
+  if (kind) Append(key, ValueOf(*kind), out);
 }
 
-void AppendDouble(const PROPERTYKEY& key, const std::optional<double>& number, std::vector<PropertyValue>* out) {
-  if (number) Append(key, DoubleValue(*number), out);
-}
+// The header's columns, in the order the store lists them.
+using ColumnField = std::variant<std::optional<std::string> HeaderColumns::*, std::optional<double> HeaderColumns::*,
+                                 std::optional<int32_t> HeaderColumns::*>;
+struct Column {
+  const PROPERTYKEY& key;
+  ColumnField field;
+};
+const Column kColumns[] = {
+    {PKEY_Kelvra_FITS_Filter, &HeaderColumns::filter},
+    {PKEY_Kelvra_FITS_ImageType, &HeaderColumns::imageType},
+    {PKEY_Kelvra_FITS_Gain, &HeaderColumns::gain},
+    {PKEY_Kelvra_FITS_Offset, &HeaderColumns::offset},
+    {PKEY_Kelvra_FITS_SensorTemperature, &HeaderColumns::sensorTemperature},
+    {PKEY_Kelvra_FITS_SetTemperature, &HeaderColumns::setTemperature},
+    {PKEY_Kelvra_FITS_Binning, &HeaderColumns::binning},
+    {PKEY_Kelvra_FITS_FocuserPosition, &HeaderColumns::focuserPosition},
+    {PKEY_Kelvra_FITS_Airmass, &HeaderColumns::airmass},
+    {PKEY_Kelvra_FITS_RightAscension, &HeaderColumns::rightAscension},
+    {PKEY_Kelvra_FITS_Declination, &HeaderColumns::declination},
+    {PKEY_Kelvra_FITS_Telescope, &HeaderColumns::telescope},
+    {PKEY_Kelvra_FITS_PixelSize, &HeaderColumns::pixelSize},
+    {PKEY_Photo_FocalLength, &HeaderColumns::focalLength},
+};
 
 void AppendColumns(const HeaderColumns& columns, std::vector<PropertyValue>* out) {
-  AppendString(PKEY_Kelvra_FITS_Filter, columns.filter, out);
-  AppendString(PKEY_Kelvra_FITS_ImageType, columns.imageType, out);
-  AppendDouble(PKEY_Kelvra_FITS_Gain, columns.gain, out);
-  AppendDouble(PKEY_Kelvra_FITS_Offset, columns.offset, out);
-  AppendDouble(PKEY_Kelvra_FITS_SensorTemperature, columns.sensorTemperature, out);
-  AppendDouble(PKEY_Kelvra_FITS_SetTemperature, columns.setTemperature, out);
-  AppendString(PKEY_Kelvra_FITS_Binning, columns.binning, out);
-  if (columns.focuserPosition) Append(PKEY_Kelvra_FITS_FocuserPosition, IntegerValue(*columns.focuserPosition), out);
-  AppendDouble(PKEY_Kelvra_FITS_Airmass, columns.airmass, out);
-  AppendDouble(PKEY_Kelvra_FITS_RightAscension, columns.rightAscension, out);
-  AppendDouble(PKEY_Kelvra_FITS_Declination, columns.declination, out);
-  AppendString(PKEY_Kelvra_FITS_Telescope, columns.telescope, out);
-  AppendDouble(PKEY_Kelvra_FITS_PixelSize, columns.pixelSize, out);
-  AppendDouble(PKEY_Photo_FocalLength, columns.focalLength, out);
+  for (const Column& column : kColumns) {
+    std::visit([&](auto field) { AppendIfSet(column.key, columns.*field, out); }, column.field);
+  }
 }
 
 }  // namespace
 
 void AppendPropertyValues(const FitsProperties& properties, std::vector<PropertyValue>* out) {
-  Append(PKEY_Image_HorizontalSize, UnsignedValue(properties.width), out);
-  Append(PKEY_Image_VerticalSize, UnsignedValue(properties.height), out);
+  Append(PKEY_Image_HorizontalSize, ValueOf<uint32_t>(properties.width), out);
+  Append(PKEY_Image_VerticalSize, ValueOf<uint32_t>(properties.height), out);
   Append(PKEY_Image_Dimensions,
-         StringValue(std::to_string(properties.width) + " x " + std::to_string(properties.height)), out);
-  Append(PKEY_Image_BitDepth, UnsignedValue(properties.bitDepth), out);
-  AppendString(PKEY_Title, properties.title, out);
+         ValueOf(std::to_string(properties.width) + " x " + std::to_string(properties.height)), out);
+  Append(PKEY_Image_BitDepth, ValueOf<uint32_t>(properties.bitDepth), out);
+  AppendIfSet(PKEY_Title, properties.title, out);
   if (properties.dateTaken) Append(PKEY_Photo_DateTaken, TimeValue(*properties.dateTaken), out);
-  AppendDouble(PKEY_Photo_ExposureTime, properties.exposureSeconds, out);
-  AppendString(PKEY_Photo_CameraModel, properties.cameraModel, out);
+  AppendIfSet(PKEY_Photo_ExposureTime, properties.exposureSeconds, out);
+  AppendIfSet(PKEY_Photo_CameraModel, properties.cameraModel, out);
   AppendColumns(properties.columns, out);
 }
 
@@ -111,10 +107,10 @@ const PROPERTYKEY kQualityKeys[6] = {PKEY_Kelvra_FITS_Stars,        PKEY_Kelvra_
                                      PKEY_Kelvra_FITS_Background,   PKEY_Kelvra_FITS_Noise};
 
 void AppendQualityValues(const FrameQuality& quality, std::vector<PropertyValue>* out) {
-  Append(PKEY_Kelvra_FITS_Stars, UnsignedValue(quality.stars), out);
-  AppendDouble(PKEY_Kelvra_FITS_HFR, quality.hfr, out);
-  AppendDouble(PKEY_Kelvra_FITS_FWHM, quality.fwhm, out);
-  AppendDouble(PKEY_Kelvra_FITS_Eccentricity, quality.eccentricity, out);
-  AppendDouble(PKEY_Kelvra_FITS_Background, quality.background, out);
-  AppendDouble(PKEY_Kelvra_FITS_Noise, quality.noise, out);
+  Append(PKEY_Kelvra_FITS_Stars, ValueOf<uint32_t>(quality.stars), out);
+  AppendIfSet(PKEY_Kelvra_FITS_HFR, quality.hfr, out);
+  AppendIfSet(PKEY_Kelvra_FITS_FWHM, quality.fwhm, out);
+  AppendIfSet(PKEY_Kelvra_FITS_Eccentricity, quality.eccentricity, out);
+  Append(PKEY_Kelvra_FITS_Background, ValueOf(quality.background), out);
+  Append(PKEY_Kelvra_FITS_Noise, ValueOf(quality.noise), out);
 }

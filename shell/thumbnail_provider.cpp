@@ -9,39 +9,18 @@
 #include <string>
 
 #include "fits_image.h"
-#include "module.h"
 #include "picture_bitmap.h"
 #include "render.h"
+#include "shell_object.h"
 #include "stream_source.h"
 
 namespace {
 
-class FitsThumbnailProvider final : public IThumbnailProvider, public IInitializeWithStream {
+class FitsThumbnailProvider final
+    : public ShellObject<FitsThumbnailProvider, IThumbnailProvider, IInitializeWithStream> {
  public:
-  FitsThumbnailProvider() { LockModule(); }
   ~FitsThumbnailProvider() {
     if (stream_ != nullptr) stream_->Release();
-    UnlockModule();
-  }
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(IThumbnailProvider))) {
-      *out = static_cast<IThumbnailProvider*>(this);
-    } else if (IsEqualIID(riid, IID_IInitializeWithStream)) {
-      *out = static_cast<IInitializeWithStream*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG refs = --refs_;
-    if (refs == 0) delete this;
-    return refs;
   }
 
   STDMETHODIMP Initialize(IStream* stream, DWORD) override {
@@ -76,17 +55,11 @@ class FitsThumbnailProvider final : public IThumbnailProvider, public IInitializ
   }
 
  private:
-  ULONG refs_ = 1;
   IStream* stream_ = nullptr;  // set once by Initialize
 };
 
 }  // namespace
 
 HRESULT FitsThumbnailProvider_CreateInstance(IUnknown* outer, REFIID riid, void** out) {
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  auto* provider = new (std::nothrow) FitsThumbnailProvider;
-  if (provider == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = provider->QueryInterface(riid, out);
-  provider->Release();
-  return hr;
+  return CreateShellObject<FitsThumbnailProvider>(outer, riid, out);
 }

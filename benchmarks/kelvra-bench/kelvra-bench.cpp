@@ -203,25 +203,13 @@ int Load(const char* file, int count) {
 }
 
 HWND VisibleMenuOf(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } search{pid, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM l) CALLBACK -> BOOL {
-        auto* s = reinterpret_cast<Search*>(l);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        char name[16] = "";
-        GetClassNameA(w, name, sizeof name);
-        if (owner == s->pid && strcmp(name, "#32768") == 0 && IsWindowVisible(w)) {
-          s->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return wintest::FindTopLevel([pid](HWND w) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    char name[16] = "";
+    GetClassNameA(w, name, sizeof name);
+    return owner == pid && strcmp(name, "#32768") == 0 && IsWindowVisible(w);
+  });
 }
 
 void PressKey(WORD key) {

@@ -2,8 +2,11 @@
 // malformed files it refuses.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "fits_builder.h"
 #include "fits_image.h"
+#include "read_info.h"
 #include "shell_reference.h"
 
 namespace {
@@ -224,15 +227,10 @@ TEST(ShellImageInfo, OddButValidHeadersAreRead) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    shelltest::RecordingSource source(shelltest::Bytes(row.file));
     FitsImageInfo info;
-    std::string reason;
-    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
-    EXPECT_EQ(info.width, row.width);
-    EXPECT_EQ(info.height, row.height);
-    EXPECT_EQ(info.planes, row.planes);
-    EXPECT_EQ(info.hasBlank, row.hasBlank);
-    EXPECT_EQ(info.bzero, row.bzero);
+    ASSERT_TRUE(shelltest::ReadInfo(shelltest::Bytes(row.file), &info));
+    EXPECT_EQ(std::make_tuple(info.width, info.height, info.planes, info.hasBlank, info.bzero),
+              std::make_tuple(row.width, row.height, row.planes, row.hasBlank, row.bzero));
   }
 }
 
@@ -292,10 +290,8 @@ TEST(ShellImageInfo, RowOrderAndMosaicPattern) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    shelltest::RecordingSource source(shelltest::Bytes(row.file));
     FitsImageInfo info;
-    std::string reason;
-    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+    ASSERT_TRUE(shelltest::ReadInfo(shelltest::Bytes(row.file), &info));
     EXPECT_EQ(info.bottomUp, row.bottomUp);
     EXPECT_EQ(static_cast<int>(info.bayer), static_cast<int>(row.bayer));
     EXPECT_EQ(info.bayerColumnOffset, row.columnOffset);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -33,10 +34,8 @@ TEST(PictureBox, FitsTheImageInsideTheMarginsAboveTheText) {
                  std::to_string(row.textHeight) + " image " + std::to_string(row.imageWidth) + "x" +
                  std::to_string(row.imageHeight));
     const PaneBox box = PictureBox(row.paneWidth, row.paneHeight, row.textHeight, row.imageWidth, row.imageHeight);
-    EXPECT_EQ(box.left, row.expected.left);
-    EXPECT_EQ(box.top, row.expected.top);
-    EXPECT_EQ(box.width, row.expected.width);
-    EXPECT_EQ(box.height, row.expected.height);
+    EXPECT_EQ(std::make_tuple(box.left, box.top, box.width, box.height),
+              std::make_tuple(row.expected.left, row.expected.top, row.expected.width, row.expected.height));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "binned_picture.h"
 #include "shell_reference.h"
@@ -41,11 +42,8 @@ TEST(ShellStretch, StatisticsOfHandRows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     PlaneStatistics s = StatisticsOf(row.values.data(), row.values.size());
-    EXPECT_EQ(s.count, row.count);
-    EXPECT_EQ(s.minimum, row.minimum);
-    EXPECT_EQ(s.maximum, row.maximum);
-    EXPECT_EQ(s.median, row.median);
-    EXPECT_EQ(s.mad, row.mad);
+    EXPECT_EQ(std::make_tuple(s.count, s.minimum, s.maximum, s.median, s.mad),
+              std::make_tuple(row.count, row.minimum, row.maximum, row.median, row.mad));
   }
 }
 
@@ -54,11 +52,8 @@ TEST(ShellStretch, ManyValuesAreSubsampledEvenly) {
   std::vector<float> values(3 * 32768);
   for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1024);
   PlaneStatistics s = StatisticsOf(values.data(), values.size());
-  EXPECT_EQ(s.count, 32768u);
-  EXPECT_EQ(s.minimum, 0);
-  EXPECT_EQ(s.maximum, 1023);
-  EXPECT_EQ(s.median, 511.5);
-  EXPECT_EQ(s.mad, 256);
+  EXPECT_EQ(std::make_tuple(s.count, s.minimum, s.maximum, s.median, s.mad),
+            std::make_tuple(32768u, 0, 1023, 511.5, 256));
 }
 
 TEST(ShellStretch, StatisticsMatchNumpyOnThePictureValues) {
@@ -95,11 +90,7 @@ TEST(ShellStretch, StatisticsMatchNumpyOnThePictureValues) {
 // A sky of 100 with a spread of 10 (MAD), and data up to 1000.
 PlaneStatistics SkyWithStars() {
   PlaneStatistics s;
-  s.count = 1000;
-  s.minimum = 0;
-  s.maximum = 1000;
-  s.median = 100;
-  s.mad = 10;
+  std::tie(s.count, s.minimum, s.maximum, s.median, s.mad) = std::make_tuple(1000, 0, 1000, 100, 10);
   return s;
 }
 
@@ -148,11 +139,8 @@ TEST(ShellStretch, DegenerateStatistics) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     PlaneStatistics s;
-    s.count = row.count;
-    s.minimum = row.minimum;
-    s.maximum = row.maximum;
-    s.median = row.median;
-    s.mad = row.mad;
+    std::tie(s.count, s.minimum, s.maximum, s.median, s.mad) =
+        std::make_tuple(row.count, row.minimum, row.maximum, row.median, row.mad);
     Stretch stretch = AutoStretch(s);
     EXPECT_EQ(StretchedByte(stretch, row.value), row.expected);
     EXPECT_EQ(StretchedByte(stretch, kNaN), 0);

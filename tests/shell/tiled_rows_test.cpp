@@ -4,9 +4,12 @@
 // holds those of the other algorithms).
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "fits_image.h"
 #include "binned_picture.h"
 #include "image_rows.h"
+#include "read_info.h"
 #include "tiled_reference.h"
 #include "tiled_rows.h"
 
@@ -44,10 +47,8 @@ TEST(TiledImageInfo, KeywordsFromTheTableAndThePrimary) {
               {"int16_gzip1", "", "", ""}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path(std::string(row.name) + ".fz")));
     FitsImageInfo info;
-    std::string reason;
-    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+    ASSERT_TRUE(shelltest::ReadInfo(shelltest::ReadBytes(tiledtest::Path(std::string(row.name) + ".fz")), &info));
     EXPECT_EQ(info.keywords.object, row.object);
     EXPECT_EQ(info.keywords.filter, row.filter);
     EXPECT_EQ(info.keywords.exposureTime, row.exposure);
@@ -67,14 +68,10 @@ TEST(TiledImageInfo, ScalingFromTheTableHeader) {
               {"float32_dither1_gzip1", 0, 1, false, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path(std::string(row.name) + ".fz")));
     FitsImageInfo info;
-    std::string reason;
-    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
-    EXPECT_EQ(info.bzero, row.bzero);
-    EXPECT_EQ(info.bscale, row.bscale);
-    EXPECT_EQ(info.hasBlank, row.hasBlank);
-    EXPECT_EQ(info.blank, row.blank);
+    ASSERT_TRUE(shelltest::ReadInfo(shelltest::ReadBytes(tiledtest::Path(std::string(row.name) + ".fz")), &info));
+    EXPECT_EQ(std::make_tuple(info.bzero, info.bscale, info.hasBlank, info.blank),
+              std::make_tuple(row.bzero, row.bscale, row.hasBlank, row.blank));
   }
 }
 

@@ -6,16 +6,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 
 #include "fits_builder.h"
 #include "integer_thumbnail.h"
 #include "thumbnail_decode.h"
 
 using namespace fitstest;
-using thumbtest::Bgr;
-using thumbtest::Decoded;
-using thumbtest::DecodeBytes;
-using thumbtest::PixelAt;
+using namespace thumbtest;
 
 namespace {
 
@@ -148,10 +146,7 @@ TEST(IntegerThumbnail, WhichHeadersHaveIntegerValues) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ThumbnailHeader h;
-    h.bitsPerSample = row.bits;
-    h.scale = row.scale;
-    h.zero = row.zero;
-    h.width = row.width;
+    std::tie(h.bitsPerSample, h.scale, h.zero, h.width) = std::make_tuple(row.bits, row.scale, row.zero, row.width);
     EXPECT_EQ(HasIntegerValues(h), row.expected);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "fits_builder.h"
 #include "thumbnail_decode.h"
@@ -70,16 +71,10 @@ struct Expected {
 };
 
 void ExpectHeader(const ThumbnailHeader& h, const Expected& e) {
-  EXPECT_EQ(h.bitsPerSample, e.bits);
-  EXPECT_EQ(h.negativeBitpix, e.negative);
-  EXPECT_EQ(h.colour, e.colour);
-  EXPECT_EQ(h.width, e.width);
-  EXPECT_EQ(h.height, e.height);
-  EXPECT_EQ(h.scale, e.scale);
-  EXPECT_EQ(h.zero, e.zero);
-  EXPECT_EQ(h.black, e.black);
-  EXPECT_EQ(h.white, e.white);
-  EXPECT_EQ(h.plugIn, e.plugIn);
+  EXPECT_EQ(std::make_tuple(h.bitsPerSample, h.negativeBitpix, h.colour, h.width, h.height, h.scale, h.zero, h.black,
+                           h.white, h.plugIn),
+            std::make_tuple(e.bits, e.negative, e.colour, e.width, e.height, e.scale, e.zero, e.black, e.white,
+                            e.plugIn));
 }
 
 TEST(ThumbnailHeader, KeywordsAndSettling) {

@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "fits_builder.h"
 #include "thumbnail_decode.h"
 
 using namespace fitstest;
-using thumbtest::Bgr;
-using thumbtest::Decoded;
-using thumbtest::DecodeBytes;
-using thumbtest::PixelAt;
+using namespace thumbtest;
 
 namespace {
 
@@ -147,12 +145,8 @@ TEST(ThumbnailLimits, OrderOfOperations) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ThumbnailHeader h;
-    h.bitsPerSample = row.bits;
-    h.width = row.width;
-    h.colour = row.colour;
-    h.black = row.black;
-    h.white = row.white;
-    h.plugIn = row.plugIn;
+    std::tie(h.bitsPerSample, h.width, h.colour, h.black, h.white, h.plugIn) =
+        std::make_tuple(row.bits, row.width, row.colour, row.black, row.white, row.plugIn);
     DisplayLimits limits = ChooseDisplayLimits(h, row.statistics);
     EXPECT_DOUBLE_EQ(limits.lower, row.expected.lower);
     EXPECT_DOUBLE_EQ(limits.upper, row.expected.upper);
@@ -291,10 +285,8 @@ TEST(ThumbnailPixels, BlanksAreBlack) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.column);
     Bgr p = PixelAt(grey, 0, row.column);
-    EXPECT_EQ(p.blue, row.grey);
-    EXPECT_EQ(p.green, row.grey);
-    EXPECT_EQ(p.red, row.grey);
-    EXPECT_EQ(p.reserved, 0);
+    EXPECT_EQ(std::make_tuple(p.blue, p.green, p.red, p.reserved),
+              std::make_tuple(row.grey, row.grey, row.grey, 0));
   }
   // Colour: a blank in the green plane darkens only the green channel. The
   // planes hold 10, 20 and 30 (levels 10-30, step 0.078125); the blank is
@@ -305,10 +297,8 @@ TEST(ThumbnailPixels, BlanksAreBlack) {
   EXPECT_EQ(kept.red, 0);
   EXPECT_EQ(kept.green, 128);
   EXPECT_EQ(kept.blue, 255);
-  EXPECT_EQ(blank.red, 0);
-  EXPECT_EQ(blank.green, 0);
-  EXPECT_EQ(blank.blue, 255);
-  EXPECT_EQ(blank.reserved, 0);
+  EXPECT_EQ(std::make_tuple(blank.red, blank.green, blank.blue, blank.reserved),
+            std::make_tuple(0, 0, 255, 0));
 }
 
 TEST(ImageViewArgument, LowHalfOfTheTruncatedValue) {

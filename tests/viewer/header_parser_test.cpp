@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "fits_builder.h"
 #include "header_parser.h"
 
@@ -84,25 +86,16 @@ TEST(ParseHeader, SampleFormatFromBitpix) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.bitpix);
     FitsFormat f = Parse({Card("BITPIX", std::to_string(row.bitpix))});
-    EXPECT_EQ(f.bitpix, row.bits);
-    EXPECT_EQ(f.realbitpix, row.bits);
-    EXPECT_EQ(f.isFloat, row.isFloat);
-    EXPECT_EQ(f.bytepix, row.bytes);
-    EXPECT_EQ(f.realbytepix, row.bytes);
+    EXPECT_EQ(std::make_tuple(f.bitpix, f.realbitpix, f.isFloat, f.bytepix, f.realbytepix),
+              std::make_tuple(row.bits, row.bits, row.isFloat, row.bytes, row.bytes));
   }
 }
 
 TEST(ParseHeader, MissingRecordsTakeDefaultsButKeepPreviousSampleFormat) {
   FitsFormat previous = Parse({Card("BITPIX", "-32"), Card("NAXIS", "3"), Card("NAXIS1", "9"), Card("BZERO", "5")});
   FitsFormat f = Parse({}, previous);
-  EXPECT_EQ(f.realbitpix, 32);
-  EXPECT_EQ(f.isFloat, 1);
-  EXPECT_EQ(f.isRGB, 1);
-  EXPECT_EQ(f.planes, 3);
-  EXPECT_EQ(f.imageSzH, 1u);
-  EXPECT_EQ(f.imageSzV, 1u);
-  EXPECT_EQ(f.bzero, 0.0);
-  EXPECT_EQ(f.bscale, 0.0);
+  EXPECT_EQ(std::make_tuple(f.realbitpix, f.isFloat, f.isRGB, f.planes, f.imageSzH, f.imageSzV, f.bzero, f.bscale),
+            std::make_tuple(32, 1, 1, 3, 1u, 1u, 0.0, 0.0));
 }
 
 TEST(ParseHeader, NaxisThreeMeansThreePlanesWhateverNaxis3Says) {
@@ -161,10 +154,7 @@ TEST(ImageSizes, RefusesEmptyNegativeAndOversizedImages) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     FitsFormat f;
-    f.imageSzH = row.w;
-    f.imageSzV = row.h;
-    f.planes = row.planes;
-    f.realbytepix = row.bytes;
+    std::tie(f.imageSzH, f.imageSzV, f.planes, f.realbytepix) = std::make_tuple(row.w, row.h, row.planes, row.bytes);
     int32_t samples = 0;
     uint32_t bytes = 0;
     EXPECT_EQ(ImageSizes(f, &samples, &bytes), row.ok);

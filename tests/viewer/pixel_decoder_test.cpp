@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "decode_rule.h"
 #include "fits_builder.h"
@@ -27,10 +28,7 @@ Decoded Decode(int bitpix, const std::string& raw, double bzero = 0, double bsca
   f.isRGB = planes == 3;
   int samples = static_cast<int>(raw.size()) / f.realbytepix;
   f.imageSzH = static_cast<uint32_t>(samples / planes);
-  f.imageSzV = 1;
-  f.imageSz = samples;
-  f.bzero = bzero;
-  f.bscale = bscale;
+  std::tie(f.imageSzV, f.imageSz, f.bzero, f.bscale) = std::make_tuple(1, samples, bzero, bscale);
   std::vector<double> values(samples);
   const DecodedStatistics s =
       DecodeSamples(f, reinterpret_cast<const uint8_t*>(raw.data()), static_cast<uint32_t>(samples), values.data());
@@ -85,18 +83,14 @@ TEST(PixelDecoder, ValuesGuardsAndScaling) {
 
 TEST(PixelDecoder, StatisticsCoverAllPlanes) {
   Decoded d = Decode(8, Samples8({10, 20, 30, 40, 50, 60}), 0, 0, 3);
-  EXPECT_EQ(d.min, 10);
-  EXPECT_EQ(d.max, 60);
-  EXPECT_EQ(d.sum, 210);
-  EXPECT_EQ(d.count, 6u);
+  EXPECT_EQ(std::make_tuple(d.min, d.max, d.sum, d.count),
+            std::make_tuple(10, 60, 210, 6u));
 }
 
 TEST(PixelDecoder, CaughtSampleCountsAsZero) {
   Decoded d = Decode(16, Samples16({1000, 0xFFFB, 500}));
-  EXPECT_EQ(d.min, 0);
-  EXPECT_EQ(d.max, 1000);
-  EXPECT_EQ(d.sum, 1500);
-  EXPECT_EQ(d.count, 3u);
+  EXPECT_EQ(std::make_tuple(d.min, d.max, d.sum, d.count),
+            std::make_tuple(0, 1000, 1500, 3u));
 }
 
 // Blanks: samples not finite after scaling, kept as NaN, outside the
@@ -105,12 +99,8 @@ TEST(PixelDecoder, CaughtSampleCountsAsZero) {
 TEST(PixelDecoder, BlanksStayOutOfTheStatistics) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  struct Case {
-    const char* name;
-    int bitpix;
-    std::string raw;
-    double bzero, bscale;
-    std::vector<double> values;
+  // The row's expected values, then the statistics.
+  struct Case : Row {
     double min, max, sum;
     uint32_t count;
   } rows[] = {
@@ -134,11 +124,9 @@ TEST(PixelDecoder, BlanksStayOutOfTheStatistics) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     Decoded d = Decode(row.bitpix, row.raw, row.bzero, row.bscale);
-    ExpectValues(d.values, row.values);
-    EXPECT_EQ(d.min, row.min);
-    EXPECT_EQ(d.max, row.max);
-    EXPECT_EQ(d.sum, row.sum);
-    EXPECT_EQ(d.count, row.count);
+    ExpectValues(d.values, row.expected);
+    EXPECT_EQ(std::make_tuple(d.min, d.max, d.sum, d.count),
+              std::make_tuple(row.min, row.max, row.sum, row.count));
   }
 }
 
@@ -167,9 +155,7 @@ TEST(PixelDecoder, ManyBlocksOf16BitsFollowTheRuleSampleBySample) {
         DecodeByRule(16, row.bscale, row.bzero, reinterpret_cast<const uint8_t*>(raw.data()), words.size());
     const Decoded d = Decode(16, raw, row.bzero, row.bscale);
     ExpectValues(d.values, expected.values);
-    EXPECT_EQ(d.min, expected.minimum);
-    EXPECT_EQ(d.max, expected.maximum);
-    EXPECT_EQ(d.sum, expected.sum);
-    EXPECT_EQ(d.count, expected.count);
+    EXPECT_EQ(std::make_tuple(d.min, d.max, d.sum, d.count),
+              std::make_tuple(expected.minimum, expected.maximum, expected.sum, expected.count));
   }
 }
