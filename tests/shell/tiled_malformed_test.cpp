@@ -7,6 +7,7 @@
 
 #include "fits_builder.h"
 #include "fits_image.h"
+#include "read_info.h"
 #include "tiled_reference.h"
 #include "tiled_rows.h"
 
@@ -124,12 +125,26 @@ void PutInt32(std::vector<uint8_t>* file, size_t at, int64_t value) {
   for (int i = 0; i < 4; ++i) (*file)[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (24 - 8 * i));
 }
 
+// Why the first `count` rows of `file`'s image (all of them for 0) cannot be
+// read; empty when they can, or when the header is refused (a failure then).
+std::string RefusalOfRows(const std::vector<uint8_t>& file, uint32_t count) {
+  shelltest::RecordingSource source(file);
+  FitsImageInfo info;
+  std::string reason;
+  if (!ReadImageInfo(source, &info, &reason)) {
+    ADD_FAILURE() << "header refused: " << reason;
+    return "";
+  }
+  if (count == 0) count = info.height;
+  std::vector<float> values(size_t(info.width) * count);
+  std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
+  return rows->ReadRows(0, 0, count, values.data(), &reason) ? "" : reason;
+}
+
 TEST(TiledRows, MalformedTilesAreRefusedWithAReason) {
   const std::vector<uint8_t> gzip = Reference("int16_gzip1");
   FitsImageInfo layout;
-  std::string reason;
-  shelltest::RecordingSource original(gzip);
-  ASSERT_TRUE(ReadImageInfo(original, &layout, &reason)) << reason;
+  ASSERT_TRUE(shelltest::ReadInfo(gzip, &layout));
   // Tile 1's descriptor: element count, then offset in the heap.
   const size_t count = layout.tiles.tableOffset, offset = count + 4;
   const int32_t bytes = Int32At(gzip, count), heapStart = Int32At(gzip, offset);
@@ -144,8 +159,7 @@ TEST(TiledRows, MalformedTilesAreRefusedWithAReason) {
   badCheck[layout.tiles.heapOffset + heapStart + bytes - 8] ^= 0xFF;
   const std::vector<uint8_t> nocompress = Reference("int16_nocompress");
   FitsImageInfo nocompressLayout;
-  shelltest::RecordingSource nocompressSource(nocompress);
-  ASSERT_TRUE(ReadImageInfo(nocompressSource, &nocompressLayout, &reason)) << reason;
+  ASSERT_TRUE(shelltest::ReadInfo(nocompress, &nocompressLayout));
   // UNCOMPRESSED_DATA is the second field, after COMPRESSED_DATA's 8 bytes.
   std::vector<uint8_t> shortRaw = nocompress;
   PutInt32(&shortRaw, nocompressLayout.tiles.tableOffset + 8, 36);
@@ -174,13 +188,7 @@ TEST(TiledRows, MalformedTilesAreRefusedWithAReason) {
   };
   for (const Refusal& row : rows) {
     SCOPED_TRACE(row.name);
-    shelltest::RecordingSource source(row.file);
-    FitsImageInfo info;
-    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
-    std::vector<float> values(info.width);
-    std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
-    EXPECT_FALSE(rows->ReadRows(0, 0, 1, values.data(), &reason));
-    EXPECT_EQ(reason, row.reason);
+    EXPECT_EQ(RefusalOfRows(row.file, 1), row.reason);
   }
 }
 
@@ -191,15 +199,8 @@ TEST(TiledRows, IntegersBeyondTheSampleWidthAreRefused) {
   const std::vector<float> funpack = tiledtest::Floats("int32_rice.funpack.f32");
   const auto beyond = std::find_if(funpack.begin(), funpack.end(), [](float v) { return v < -32768 || v > 32767; });
   ASSERT_NE(beyond, funpack.end());
-  shelltest::RecordingSource source(WithValue(Reference("int32_rice"), "ZBITPIX", "16"));
-  FitsImageInfo info;
-  std::string reason;
-  ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
-  ASSERT_EQ(info.bitpix, 16);
-  std::vector<float> values(info.width);
-  std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
-  EXPECT_FALSE(rows->ReadRows(0, 0, 1, values.data(), &reason));
-  EXPECT_EQ(reason, "Tile 1: It holds " + std::to_string(static_cast<int64_t>(*beyond)) +
+  EXPECT_EQ(RefusalOfRows(WithValue(Reference("int32_rice"), "ZBITPIX", "16"), 1),
+            "Tile 1: It holds " + std::to_string(static_cast<int64_t>(*beyond)) +
                         ", beyond BITPIX 16 samples.");
 }
 
@@ -209,9 +210,7 @@ TEST(TiledRows, IntegersBeyondTheSampleWidthAreRefused) {
 TEST(TiledRows, TheFirstDamagedTileOfSeveralGivesTheReason) {
   const std::vector<uint8_t> gzip = Reference("int16_gzip1");
   FitsImageInfo layout;
-  std::string reason;
-  shelltest::RecordingSource original(gzip);
-  ASSERT_TRUE(ReadImageInfo(original, &layout, &reason)) << reason;
+  ASSERT_TRUE(shelltest::ReadInfo(gzip, &layout));
   ASSERT_GE(layout.tiles.rowCount, 6u);
   struct Row {
     std::vector<size_t> damaged;  // tiles, from 0
@@ -229,13 +228,7 @@ TEST(TiledRows, TheFirstDamagedTileOfSeveralGivesTheReason) {
       const int32_t bytes = Int32At(gzip, descriptor), start = Int32At(gzip, descriptor + 4);
       file[layout.tiles.heapOffset + start + bytes - 8] ^= 0xFF;
     }
-    shelltest::RecordingSource source(file);
-    FitsImageInfo info;
-    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
-    std::vector<float> values(size_t(info.width) * info.height);
-    std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
-    EXPECT_FALSE(rows->ReadRows(0, 0, info.height, values.data(), &reason));
-    EXPECT_EQ(reason, row.reason);
+    EXPECT_EQ(RefusalOfRows(file, 0), row.reason);
   }
 }
 
