@@ -74,25 +74,35 @@ IPreviewHandler* PreviewOf(const std::string& path) {
   return handler;
 }
 
-// The handler of `path` previewing in `host` at `rect`; wrap in
-// ASSERT_NO_FATAL_FAILURE.
-void StartPreview(const std::string& path, HostWindow& host, const RECT& rect, IPreviewHandler** handler) {
-  *handler = PreviewOf(path);
-  ASSERT_NE(*handler, nullptr);
-  ASSERT_EQ((*handler)->SetWindow(host.Handle(), &rect), S_OK);
-  ASSERT_EQ(Hresult((*handler)->DoPreview()), Hresult(S_OK));
-}
-
-TEST(PreviewHandler, DrawsThePictureFittedWithTheLinesBeneath) {
-  const std::string path = WriteTemp("ramp-600x300", RampImage(600, 300, 60, 8000));
+// A handler previewing a file written for the test, in a host window.
+struct RunningPreview {
+  std::string path;
   HostWindow host;
   IPreviewHandler* handler = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartPreview(path, host, {10, 20, 310, 420}, &handler));
-  HWND pane = host.Pane();
-  ASSERT_NE(pane, nullptr);
+  HWND pane = nullptr;
+
+  // Writes `image` as `name` and previews it at `rect`; wrap in
+  // ASSERT_NO_FATAL_FAILURE.
+  template <typename Image>
+  void Start(const std::string& name, const Image& image, const RECT& rect) {
+    path = WriteTemp(name, image);
+    handler = PreviewOf(path);
+    ASSERT_NE(handler, nullptr);
+    ASSERT_EQ(handler->SetWindow(host.Handle(), &rect), S_OK);
+    ASSERT_EQ(Hresult(handler->DoPreview()), Hresult(S_OK));
+    pane = host.Pane();
+    ASSERT_NE(pane, nullptr);
+  }
+};
+
+TEST(PreviewHandler, DrawsThePictureFittedWithTheLinesBeneath) {
+  RunningPreview preview;
+  ASSERT_NO_FATAL_FAILURE(preview.Start("ramp-600x300", RampImage(600, 300, 60, 8000), {10, 20, 310, 420}));
+  IPreviewHandler* handler = preview.handler;
+  HWND pane = preview.pane;
   RECT place;
   GetWindowRect(pane, &place);
-  MapWindowPoints(nullptr, host.Handle(), reinterpret_cast<POINT*>(&place), 2);
+  MapWindowPoints(nullptr, preview.host.Handle(), reinterpret_cast<POINT*>(&place), 2);
   EXPECT_EQ(place.left, 10);
   EXPECT_EQ(place.top, 20);
   EXPECT_EQ(place.right - place.left, 300);
@@ -125,7 +135,7 @@ TEST(PreviewHandler, DrawsThePictureFittedWithTheLinesBeneath) {
   IOleWindow* oleWindow = nullptr;
   ASSERT_EQ(handler->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&oleWindow)), S_OK);
   EXPECT_EQ(oleWindow->GetWindow(&owner), S_OK);
-  EXPECT_EQ(owner, host.Handle());
+  EXPECT_EQ(owner, preview.host.Handle());
   oleWindow->Release();
 
   EXPECT_EQ(handler->Unload(), S_OK);
@@ -138,11 +148,11 @@ TEST(PreviewHandler, DrawsThePictureFittedWithTheLinesBeneath) {
 // can be opened for writing without sharing, renamed and deleted, and the
 // pane paints what it showed before.
 TEST(PreviewHandler, HoldsNoFileWhileThePaneShowsIt) {
-  const std::string path = WriteTemp("previewed-then-deleted", RampImage(200, 100, 20, 8000));
-  HostWindow host;
-  IPreviewHandler* handler = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartPreview(path, host, {0, 0, 300, 300}, &handler));
-  HWND pane = host.Pane();
+  RunningPreview preview;
+  ASSERT_NO_FATAL_FAILURE(preview.Start("previewed-then-deleted", RampImage(200, 100, 20, 8000), {0, 0, 300, 300}));
+  const std::string& path = preview.path;
+  IPreviewHandler* handler = preview.handler;
+  HWND pane = preview.pane;
   const Pixels before = PaneShows(pane);
   ASSERT_NE(PaintedExtent(before, 0, before.height).paintedPixels, 0);
 

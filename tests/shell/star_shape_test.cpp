@@ -27,7 +27,7 @@ const double kCentres[][2] = {{40, 40}, {40.25, 39.5}, {39.5, 40.5}, {40.37, 40.
 // the box's variance 1/12.
 double PixelWidened(double fwhm) { return std::sqrt(fwhm * fwhm + 8 * std::log(2.0) / 12); }
 
-TEST(QualityStarShape, FwhmOfMoffatAndGaussianStars) {
+TEST(QualityStarShape, FwhmAndHalfFluxRadiusOfMoffatAndGaussianStars) {
   for (const Star& star : kStars) {
     for (const auto& centre : kCentres) {
       SCOPED_TRACE(testing::Message() << star.name << " at " << centre[0] << ", " << centre[1]);
@@ -37,17 +37,7 @@ TEST(QualityStarShape, FwhmOfMoffatAndGaussianStars) {
       double fwhm = 0;
       ASSERT_TRUE(FitFwhm(band, centre[0], centre[1], kSky, 1, 10000, 12, &fwhm));
       EXPECT_NEAR(fwhm, PixelWidened(star.fwhm), 0.04 * star.fwhm);
-    }
-  }
-}
 
-TEST(QualityStarShape, HalfFluxRadiusOfMoffatAndGaussianStars) {
-  for (const Star& star : kStars) {
-    for (const auto& centre : kCentres) {
-      SCOPED_TRACE(testing::Message() << star.name << " at " << centre[0] << ", " << centre[1]);
-      quality::Frame frame(80, 80, kSky, 0, 1);
-      frame.AddStar(centre[0], centre[1], 10000, star.fwhm, star.beta);
-      const ImageBand band{frame.values.data(), frame.width, frame.height};
       const double radius = 3 * star.fwhm;
       // Gaussian: half the light within sigma sqrt(2 ln 2), which 3 FWHM holds all of.
       const double expected = star.beta > 0 ? quality::MoffatHalfLightRadius(star.fwhm, star.beta, radius)
