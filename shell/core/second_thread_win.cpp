@@ -1,7 +1,11 @@
 // Over the calls Windows 2000 has, which the 32-bit images must keep to:
 // a critical section for the lock and, as the signal, an auto-reset event
 // for each thread, which only that thread waits on (so neither can take the
-// other's wake-up) and every change sets.
+// other's wake-up). A change sets the other thread's event only while that
+// thread waits on it, and a thread looks again for a moment before it
+// waits: the two threads of a picture meet at every band, and an event set
+// or waited on is a call into the system (under Wine, a round trip to its
+// server) where a look is a few instructions.
 #include <windows.h>
 
 #include "second_thread.h"
@@ -9,6 +13,7 @@
 struct SecondThread::State {
   CRITICAL_SECTION lock;
   HANDLE wake[2] = {nullptr, nullptr};  // the starting thread's, the second one's
+  bool waiting[2] = {false, false};     // under the lock: that thread waits on its event
   HANDLE thread = nullptr;
   DWORD threadId = 0;
   std::function<void()> work;
@@ -20,6 +25,9 @@ DWORD WINAPI RunWork(void* work) {
   (*static_cast<std::function<void()>*>(work))();
   return 0;
 }
+
+// How many times a thread looks before it waits on its event.
+constexpr int kLooksBeforeWaiting = 1000;
 
 }  // namespace
 
@@ -54,21 +62,30 @@ void SecondThread::Join() {
 }
 
 void SecondThread::Change(const std::function<void()>& change) {
+  const int other = GetCurrentThreadId() == state_->threadId ? 0 : 1;
   EnterCriticalSection(&state_->lock);
   change();
+  const bool wake = state_->waiting[other];
   LeaveCriticalSection(&state_->lock);
-  for (HANDLE wake : state_->wake) SetEvent(wake);
+  if (wake) SetEvent(state_->wake[other]);
 }
 
-// A change made between a look and the wait has set this thread's event:
-// the wait returns at once and the condition is looked at again.
+// A change made once this thread has said it waits sets its event: the wait
+// returns and the condition is looked at again. An event left set by a
+// change that came as the thread stopped waiting only costs one more look.
 void SecondThread::WaitUntil(const std::function<bool()>& ready) {
-  const HANDLE wake = state_->wake[GetCurrentThreadId() == state_->threadId ? 1 : 0];
-  for (;;) {
+  const int self = GetCurrentThreadId() == state_->threadId ? 1 : 0;
+  for (int look = 0;; ++look) {
     EnterCriticalSection(&state_->lock);
     const bool holds = ready();
+    const bool wait = !holds && look >= kLooksBeforeWaiting;
+    state_->waiting[self] = wait;
     LeaveCriticalSection(&state_->lock);
     if (holds) return;
-    WaitForSingleObject(wake, INFINITE);
+    if (wait) {
+      WaitForSingleObject(state_->wake[self], INFINITE);
+    } else {
+      YieldProcessor();
+    }
   }
 }

@@ -3,11 +3,6 @@
 #include "tile_band.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <type_traits>
-
-#include "shown_value.h"
 
 namespace {
 
@@ -25,15 +20,6 @@ TileBand<Value>::TileBand(ByteSource& source, const FitsImageInfo& info)
   tileColumns_ = (Axis(layout.axes, 0) + tileWidth_ - 1) / tileWidth_;
   tileRows_ = (Axis(layout.axes, 1) + tileHeight_ - 1) / tileHeight_;
   for (size_t n = 3; n < layout.tile.size(); ++n) laterDepth_ *= layout.tile[n];
-  // Stored integers of at most 32 bits whose physical values all lie within
-  // the floats are shown as they are converted (a blank's NaN stays NaN):
-  // ShownValue would change none of them, and the plain loop vectorises.
-  if (info.bitpix > 0 && info.bitpix <= 32) {
-    const double reach = std::ldexp(1.0, info.bitpix);
-    constexpr double kLargest = std::numeric_limits<float>::max();
-    withinFloats_ = std::isfinite(info.bzero) && std::isfinite(info.bscale) &&
-                    std::fabs(info.bzero) + std::fabs(info.bscale) * reach <= kLargest;
-  }
 }
 
 template <typename Value>
@@ -107,20 +93,13 @@ bool TileBand<Value>::DecodeTiles(size_t count, uint64_t planeInTile, std::strin
 template <typename Value>
 bool TileBand<Value>::DecodeTile(int decoder, size_t n, uint64_t planeInTile, std::string* reason) {
   const Placed& place = placed_[n];
-  std::vector<double>& values = values_[decoder];
+  std::vector<Value>& values = values_[decoder];
   values.resize(place.width * place.height * place.depth);
   if (!decoders_[decoder].Decode(reads_[n], place.width, place.height, place.depth, values.data(), reason))
     return false;
-  const double* from = values.data() + planeInTile * place.height * place.width;
+  const Value* from = values.data() + planeInTile * place.height * place.width;
   for (uint64_t y = 0; y < place.height; ++y, from += place.width) {
-    Value* to = rows_.data() + (place.y + y) * info_.width + place.x;
-    if constexpr (std::is_same_v<Value, double>) {
-      std::copy(from, from + place.width, to);
-    } else if (withinFloats_) {
-      for (uint64_t x = 0; x < place.width; ++x) to[x] = static_cast<float>(info_.bzero + info_.bscale * from[x]);
-    } else {
-      for (uint64_t x = 0; x < place.width; ++x) to[x] = ShownValue(info_.bzero + info_.bscale * from[x]);
-    }
+    std::copy(from, from + place.width, rows_.begin() + (place.y + y) * info_.width + place.x);
   }
   return true;
 }

@@ -55,7 +55,6 @@ class TileBand {
   uint64_t tileHeight_ = 1;
   uint64_t tilePlanes_ = 1;
   uint64_t laterDepth_ = 1;  // pixels of a first tile along the axes after the third
-  bool withinFloats_ = false;  // every physical value is a float: none is clamped
   // The bands loaded: firstBand_ onwards, bandCount_ of them, of plane_.
   std::vector<Value> rows_;  // their rows, info.width values each
   uint64_t firstBand_ = 0, bandCount_ = 0;
@@ -65,6 +64,6 @@ class TileBand {
   std::vector<Placed> placed_;
   std::vector<uint64_t> pixels_;
   TileDecoder decoders_[2];
-  std::vector<double> values_[2];
+  std::vector<Value> values_[2];
   HalvedWork halves_;
 };

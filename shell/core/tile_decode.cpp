@@ -18,6 +18,7 @@
 #include "hcompress_decode.h"
 #include "plio_decode.h"
 #include "rice_decode.h"
+#include "shown_value.h"
 
 namespace {
 
@@ -92,23 +93,28 @@ std::string BeyondRange(int64_t stored, int bitpix) {
   return "It holds " + std::to_string(stored) + ", beyond BITPIX " + std::to_string(bitpix) + " samples.";
 }
 
-// An integer image's stored numbers, NaN for its blank. T is the integer
-// type the tile's decoder gave. The range is checked first, in a loop of its
-// own, so that both loops vectorise.
+// False with the reason when a stored integer lies beyond the image's
+// samples. The extremes are found first, in a loop that vectorises.
 template <typename T>
-bool RestoreIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, double* values,
-                     std::string* reason) {
+bool InRange(const T* stored, uint64_t pixels, int bitpix, std::string* reason) {
   int64_t low, high;
-  SampleRange(info.bitpix, &low, &high);
+  SampleRange(bitpix, &low, &high);
   T least = pixels > 0 ? stored[0] : 0, most = least;
   for (uint64_t i = 0; i < pixels; ++i) {
     least = std::min(least, stored[i]);
     most = std::max(most, stored[i]);
   }
-  if (least < low || most > high) {
-    const T* beyond = std::find_if(stored, stored + pixels, [&](T value) { return value < low || value > high; });
-    return Fail(reason, BeyondRange(*beyond, info.bitpix));
-  }
+  if (least >= low && most <= high) return true;
+  const T* beyond = std::find_if(stored, stored + pixels, [&](T value) { return value < low || value > high; });
+  return Fail(reason, BeyondRange(*beyond, bitpix));
+}
+
+// An integer image's stored numbers, NaN for its blank. T is the integer
+// type the tile's decoder gave.
+template <typename T>
+bool RestoreIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, double* values,
+                     std::string* reason) {
+  if (!InRange(stored, pixels, info.bitpix, reason)) return false;
   if (!info.hasBlank) {
     for (uint64_t i = 0; i < pixels; ++i) values[i] = static_cast<double>(stored[i]);
     return true;
@@ -118,6 +124,41 @@ bool RestoreIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info
     values[i] = stored[i] == blank ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(stored[i]);
   }
   return true;
+}
+
+// An integer image's shown values, BZERO + BSCALE x stored as ShownValue
+// makes them, NaN for its blank. Where every physical value is a float,
+// the plain conversion is what ShownValue gives, and its loop vectorises.
+template <typename T>
+bool ShowIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, bool withinFloats, float* values,
+                  std::string* reason) {
+  if (!InRange(stored, pixels, info.bitpix, reason)) return false;
+  const double zero = info.bzero, scale = info.bscale;
+  const int64_t blank = info.blank;
+  const bool hasBlank = info.hasBlank;
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  if (withinFloats && !hasBlank) {
+    for (uint64_t i = 0; i < pixels; ++i) values[i] = static_cast<float>(zero + scale * static_cast<double>(stored[i]));
+  } else if (withinFloats) {
+    for (uint64_t i = 0; i < pixels; ++i) {
+      const float shown = static_cast<float>(zero + scale * static_cast<double>(stored[i]));
+      values[i] = stored[i] == blank ? kNaN : shown;
+    }
+  } else {
+    for (uint64_t i = 0; i < pixels; ++i) {
+      values[i] = hasBlank && stored[i] == blank ? kNaN : ShownValue(zero + scale * static_cast<double>(stored[i]));
+    }
+  }
+  return true;
+}
+
+// Whether every physical value BZERO + BSCALE x stored of an integer image
+// of at most 32 bits lies within the floats (none is clamped when shown).
+bool WithinFloats(const FitsImageInfo& info) {
+  if (info.bitpix <= 0 || info.bitpix > 32) return false;
+  const double reach = std::ldexp(1.0, info.bitpix);
+  return std::isfinite(info.bzero) && std::isfinite(info.bscale) &&
+         std::fabs(info.bzero) + std::fabs(info.bscale) * reach <= std::numeric_limits<float>::max();
 }
 
 // What restores one quantised tile.
@@ -154,31 +195,49 @@ bool RestoreQuantised(const T* stored, uint64_t pixels, const Quantisation& q, d
 
 }  // namespace
 
+TileDecoder::TileDecoder(const FitsImageInfo& info) : info_(info), withinFloats_(WithinFloats(info)) {}
+
 bool TileDecoder::Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, double* values,
                          std::string* reason) {
   const uint64_t pixels = width * height * depth;
+  if (Unpack(tile, width, height, pixels, reason) && Finish(tile, pixels, values, reason)) return true;
+  *reason = TileFailure(tile.index, *reason);
+  return false;
+}
+
+bool TileDecoder::Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, float* values,
+                         std::string* reason) {
+  const uint64_t pixels = width * height * depth;
+  bool ok = Unpack(tile, width, height, pixels, reason);
+  if (ok && content_ == Content::kIntegers) {
+    ok = narrowIntegers_ ? ShowIntegers(narrow_.data(), pixels, info_, withinFloats_, values, reason)
+                         : ShowIntegers(integers_.data(), pixels, info_, withinFloats_, values, reason);
+  } else if (ok) {
+    stored_.resize(pixels);
+    ok = Finish(tile, pixels, stored_.data(), reason);
+    for (uint64_t i = 0; ok && i < pixels; ++i) values[i] = ShownValue(info_.bzero + info_.bscale * stored_[i]);
+  }
+  if (ok) return true;
+  *reason = TileFailure(tile.index, *reason);
+  return false;
+}
+
+bool TileDecoder::Unpack(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t pixels,
+                         std::string* reason) {
   // Quantised values are found in COMPRESSED_DATA only.
   const bool quantised = info_.tiles.quantization != TileQuantization::kNone && info_.bitpix < 0;
   content_ = info_.bitpix > 0 ? Content::kIntegers : Content::kReals;
   narrowIntegers_ = false;
-  bool ok = false;
   switch (tile.source) {
     case TileBytes::Source::kCompressed:
       if (quantised) content_ = Content::kQuantised;
-      ok = DecodeCompressed(tile, width, height, pixels, reason);
-      break;
+      return DecodeCompressed(tile, width, height, pixels, reason);
     case TileBytes::Source::kGzipped:
-      ok = DecodeBytes(tile, pixels, std::abs(info_.bitpix) / 8, Packing::kGzip, reason);
-      break;
+      return DecodeBytes(tile, pixels, std::abs(info_.bitpix) / 8, Packing::kGzip, reason);
     case TileBytes::Source::kUncompressed:
-      ok = TakeElements(tile, pixels, reason);
-      break;
+      return TakeElements(tile, pixels, reason);
   }
-  if (!ok || !Finish(tile, pixels, values, reason)) {
-    *reason = TileFailure(tile.index, *reason);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 bool TileDecoder::DecodeCompressed(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t pixels,

@@ -14,7 +14,7 @@ class TileDecoder {
  public:
   // `info` is a tiled image as ReadImageInfo describes it; it must outlive
   // the decoder.
-  explicit TileDecoder(const FitsImageInfo& info) : info_(info) {}
+  explicit TileDecoder(const FitsImageInfo& info);
 
   // Decodes `tile`, of `width` x `height` x `depth` pixels (its extent along
   // the first axis, the second, and the product of the others), into
@@ -24,6 +24,10 @@ class TileDecoder {
   // are not what its geometry says.
   bool Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, double* values,
               std::string* reason);
+  // The same tile as the values shown: BZERO + BSCALE x the number above,
+  // as ShownValue makes it (an integer tile converted in one pass).
+  bool Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, float* values,
+              std::string* reason);
 
  private:
   // What the tile's data are.
@@ -32,6 +36,8 @@ class TileDecoder {
   // (GZIP_1, GZIP_COMPRESSED_DATA), or gzipped after GZIP_2's shuffle.
   enum class Packing { kRaw, kGzip, kShuffledGzip };
 
+  // Decompresses the tile's data into narrow_, integers_ or reals_.
+  bool Unpack(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t pixels, std::string* reason);
   bool DecodeCompressed(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t pixels, std::string* reason);
   bool DecodeBytes(const TileBytes& tile, uint64_t pixels, int sampleBytes, Packing packing, std::string* reason);
   bool TakeElements(const TileBytes& tile, uint64_t pixels, std::string* reason);
@@ -40,12 +46,14 @@ class TileDecoder {
   bool Dequantise(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const;
 
   const FitsImageInfo& info_;
+  const bool withinFloats_;  // an integer image's physical values are all floats
   // Reused from tile to tile.
   std::vector<uint8_t> samples_;     // the bytes a gzip stream holds
   std::vector<uint8_t> unshuffled_;  // GZIP_2's samples put back in order
   std::vector<int32_t> narrow_;      // a Rice or PLIO decoder's integers
   std::vector<int64_t> integers_;    // the other sources' integers
   std::vector<double> reals_;        // the tile's IEEE values, whatever their source
+  std::vector<double> stored_;       // a tile's numbers on their way to be shown
   Content content_ = Content::kIntegers;
   bool narrowIntegers_ = false;  // the integers are in narrow_
 };
