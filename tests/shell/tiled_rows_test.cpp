@@ -167,7 +167,10 @@ TEST(TiledPicture, BinnedLikeThePlainFile) {
   struct Row {
     const char* name;
     PictureSize size;
-  } rows[] = {{"int16_gzip1", {16, 10}}, {"rgb_gzip1", {7, 6}}, {"float32_lossless_gzip2", {37, 23}}};
+  } rows[] = {{"int16_gzip1", {16, 10}},
+              {"int16_wide_scale_gzip1", {16, 10}},
+              {"rgb_gzip1", {7, 6}},
+              {"float32_lossless_gzip2", {37, 23}}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     BinnedImage pictures[2];

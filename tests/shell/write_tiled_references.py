@@ -143,6 +143,9 @@ blanked[3, 4:9] = -32768
 case("int16_blank_rice", primary(blanked, BLANK=-32768), ["-r"], "rice")
 case("int16_blank_gzip1", primary(blanked, BLANK=-32768), ["-g"], "gzip")
 case("int16_scaled_gzip1", primary(i16, BZERO=100.0, BSCALE=0.25), ["-g"], "gzip")
+# Physical values that are floats, though BSCALE times the widest 16-bit
+# sample would not be: the reader's careful conversion.
+case("int16_wide_scale_gzip1", primary(i16, BSCALE=1e34), ["-g"], "gzip")
 case("hcompress_lossy_tiles", primary(sky((40, 48), 1000, 30, np.int16)), ["-h", "-s", "4", "-t", "20,16"],
      "hcompress")
 
