@@ -208,6 +208,25 @@ bool WritePlainRows(ByteSource& source, const FitsImageInfo& info, const ByteSin
   return true;
 }
 
+// A row of stored integers as `bytes`-wide big-endian samples, `blank` for
+// NaN; a loop for each width, so that the compiler sees the width.
+template <int kBytes>
+void PutStoredSamples(const double* values, uint32_t count, int64_t blank, uint8_t* out) {
+  for (uint32_t x = 0; x < count; ++x, out += kBytes) {
+    uint64_t bits = static_cast<uint64_t>(std::isnan(values[x]) ? blank : static_cast<int64_t>(values[x]));
+    for (int i = kBytes - 1; i >= 0; --i, bits >>= 8) out[i] = static_cast<uint8_t>(bits);
+  }
+}
+
+void PutStoredRow(const double* values, uint32_t count, int bytes, int64_t blank, uint8_t* out) {
+  switch (bytes) {
+    case 1: return PutStoredSamples<1>(values, count, blank, out);
+    case 2: return PutStoredSamples<2>(values, count, blank, out);
+    case 4: return PutStoredSamples<4>(values, count, blank, out);
+    default: return PutStoredSamples<8>(values, count, blank, out);
+  }
+}
+
 // Rows of a tiled integer image: the stored integers, BLANK for blanks.
 bool WriteTiledIntegers(ByteSource& source, const FitsImageInfo& info, const ByteSink& sink, std::string* reason) {
   const int sampleBytes = info.bitpix / 8;
@@ -224,10 +243,8 @@ bool WriteTiledIntegers(ByteSource& source, const FitsImageInfo& info, const Byt
       for (uint32_t y = first; y < first + count; ++y) {
         const double* values = band.Row(plane, y, reason);
         if (!values) return false;
-        for (uint32_t x = 0; x < info.width; ++x, out += sampleBytes) {
-          const int64_t stored = std::isnan(values[x]) ? info.blank : static_cast<int64_t>(values[x]);
-          PutBigEndian(static_cast<uint64_t>(stored), sampleBytes, out);
-        }
+        PutStoredRow(values, info.width, sampleBytes, info.blank, out);
+        out += size_t(info.width) * sampleBytes;
       }
       if (!sink(rows.data(), size_t(out - rows.data()))) return Fail(reason, "The copy could not be written.");
     }
