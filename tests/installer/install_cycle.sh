@@ -168,7 +168,15 @@ mkdir -p "$work/thumbnails"
 cp "$source/samples/crab-nebula.fits" "$work/crab.fit"
 cp "$source/samples/sun-heliographic-phase-map.fits" "$work/sun-map.fts"
 cp "$source/samples/crab-nebula.fits" "$work/crab.fits"
-KELVRA_TEST_FILES=$("$run" winepath -w "$work" 2>/dev/null | tr -d '\r')
+# The Windows form of a folder; winepath prints nothing when its process is
+# killed (the prefix's server stopped under it), which is said at once.
+windows_folder() {  # UNIX-FOLDER
+  local folder
+  folder=$("$run" winepath -w "$1" 2>/dev/null | tr -d '\r')
+  [ -n "$folder" ] || { echo "FAIL: winepath gave no Windows folder for $1" >&2; exit 1; }
+  echo "$folder"
+}
+KELVRA_TEST_FILES=$(windows_folder "$work") || exit 1
 export KELVRA_TEST_FILES
 not_clean() { echo "FAIL: the prefix is not clean: $* (left by another test?)"; exit 1; }
 for key in 'HKCR\Kelvra.FitsImage' "HKCR\\$other_type" "HKCR\\CLSID\\$thumbnail_clsid" "HKCR\\CLSID\\$menu_clsid" \
@@ -207,7 +215,7 @@ expect_same_registry "$work/installed1.reg" "$work/installed2.reg" "after a seco
 step "thumbnails through the installed handler (installed kelvra-thumb)"
 export VARNEX_LOG="$work/varnex.log"
 rm -f "$VARNEX_LOG"
-thumb_dir=$("$run" winepath -w "$work/thumbnails" 2>/dev/null | tr -d '\r')
+thumb_dir=$(windows_folder "$work/thumbnails") || exit 1
 "$run" "$folder\\kelvra-thumb.exe" "$KELVRA_TEST_FILES\\crab.fit" "$KELVRA_TEST_FILES\\sun-map.fts" \
   "$KELVRA_TEST_FILES\\crab.fits" --out "$thumb_dir" || fail "kelvra-thumb ended with $?"
 for name in crab.fit sun-map.fts crab.fits; do

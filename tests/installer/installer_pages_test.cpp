@@ -348,11 +348,12 @@ TEST_F(InstallerPages, CancelOnTheWelcomePageInstallsNothing) {
   EXPECT_NE(welcome.find("Welcome to " + kCaption), std::string::npos) << welcome;
 
   SetupProgram::Press(window, kCancel);
-  // The question before quitting is a box with the installer's caption.
+  // The question before quitting is a box with the installer's caption; its
+  // text is set after its caption, before it is shown.
   HWND question = nullptr;
   for (DWORD waited = 0; waited < kWaitMs && question == nullptr; waited += 50) {
     HWND box = FindWindowA("#32770", kCaption.c_str());
-    if (box != nullptr && box != window) question = box;
+    if (box != nullptr && box != window && IsWindowVisible(box)) question = box;
     Sleep(50);
   }
   ASSERT_NE(question, nullptr) << "no question before quitting";

@@ -29,8 +29,10 @@ class MessageBoxWatch {
   void Watch(DWORD timeoutMs) {
     DWORD start = GetTickCount();
     while (!stop_ && GetTickCount() - start < timeoutMs) {
+      // A message box gets its caption before its text, both while it is
+      // still hidden: once shown, its text is in place.
       HWND box = FindWindowA("#32770", caption_.c_str());
-      if (box != nullptr) {
+      if (box != nullptr && IsWindowVisible(box)) {
         char text[1024] = "";
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // the box's static text
         text_ = text;

@@ -13,9 +13,31 @@ check() {  # what, condition...
 }
 rm -rf "$work" && mkdir -p "$work"
 
+# A demo leaves its viewer open for the user to close (the non-FITS one
+# signals it to end). Left running, it would outlive this test: the next
+# test's Kelvra.exe would hand its start to it and end, and it would store
+# the demo's placement whenever it closed. Each demo's viewer is closed as a
+# user closes it and waited for; taskkill says 128 once no Kelvra.exe runs.
+close_viewer() {
+  local status deadline=$((SECONDS + 60))
+  while :; do
+    "$root/scripts/wine-run" taskkill /im Kelvra.exe >/dev/null 2>&1
+    status=$?
+    [ $status -eq 128 ] && break
+    if [ $SECONDS -ge $deadline ]; then
+      echo "FAIL: the demo's viewer did not end (taskkill: $status)"
+      failures=$((failures + 1))
+      break
+    fi
+    sleep 0.1
+  done
+  "$root/scripts/wine-run" reg delete 'HKLM\Software\Corvane\Kelvra\Pos' /f >/dev/null 2>&1
+}
+
 printf 'a text file, not FITS\n' >"$work/notes.fits"
 "$root/scripts/demo-session" "$work/notes.fits" "$work" >"$work/out" 2>"$work/err"
 status=$?
+close_viewer
 check "a non-FITS file ends the demo with kelvra-open's code 6 (got $status)" test $status -eq 6
 check "the reason is given: $(tr '\n' '|' <"$work/err")" \
   grep -q 'notes.fits: not a FITS file (it does not begin with the SIMPLE identifier)' "$work/err"
@@ -23,6 +45,7 @@ check "no screenshot of a viewer without the image" test ! -e "$work/viewer.png"
 
 "$root/scripts/demo-session" "$root/samples/crab-nebula.fits" "$work" >"$work/out" 2>"$work/err"
 status=$?
+close_viewer
 check "the demo of the sample succeeds (got $status: $(tr '\n' '|' <"$work/err"))" test $status -eq 0
 check "it names the image in the viewer's title" grep -q 'Kelvra - crab-nebula.fits - 177 X 177 : 16 BPP' "$work/out"
 size=$(identify -format '%wx%h' "$work/viewer.png" 2>/dev/null)

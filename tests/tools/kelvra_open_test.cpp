@@ -161,7 +161,10 @@ TEST(KelvraOpen, ShowsTheLineInABoxWithoutAnywhereToWrite) {
   ASSERT_TRUE(CreateProcessW(Wide(OpenTool()).c_str(), &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS,
                              nullptr, nullptr, &startup, &process));
   HWND box = nullptr;
-  EXPECT_TRUE(WaitUntil([&] { return (box = FindWindowA("#32770", "kelvra-open")) != nullptr; }));
+  // Its text is set after its caption, before it is shown.
+  EXPECT_TRUE(WaitUntil([&] {
+    return (box = FindWindowA("#32770", "kelvra-open")) != nullptr && IsWindowVisible(box);
+  }));
   char text[512] = "";
   if (box != nullptr) {
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);

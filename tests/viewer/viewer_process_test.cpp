@@ -47,6 +47,9 @@ class ViewerProcess : public ::testing::Test {
     process_ = Start();
     ASSERT_TRUE(WaitUntil([&] { return (main_ = FindAnswering(ViewerMessage())) != nullptr; }));
     ASSERT_TRUE(WaitUntil([&] { return (header_ = FindAnswering(HeaderMessage())) != nullptr; }));
+    // A viewer left by another program would be found instead, and this
+    // one would have handed its start to it.
+    ASSERT_TRUE(Ours(main_)) << "the viewer found is not the one started: " << WindowTitle(main_);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main_) != FALSE; }));
   }
   void TearDown() override {
@@ -63,6 +66,19 @@ class ViewerProcess : public ::testing::Test {
       InvalidateRect(w, nullptr, TRUE);
       UpdateWindow(w);
     }
+  }
+  bool Ours(HWND w) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    return owner == process_.dwProcessId;
+  }
+  // The started viewer's top-level window of a class, not another process's.
+  HWND OwnWindow(const char* cls) {
+    for (HWND w = FindWindowExA(nullptr, nullptr, cls, nullptr); w != nullptr;
+         w = FindWindowExA(nullptr, w, cls, nullptr)) {
+      if (Ours(w)) return w;
+    }
+    return nullptr;
   }
   std::string Class(HWND w) {
     char name[64] = "";
@@ -99,7 +115,7 @@ TEST_F(ViewerProcess, ThreeWindowsAsCreated) {
   EXPECT_EQ(r.right - r.left, 320);
   EXPECT_EQ(r.bottom - r.top, 100);
 
-  HWND tip = FindWindowA("lumora_tip_class", nullptr);
+  HWND tip = OwnWindow("lumora_tip_class");
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(tip, GWL_STYLE)) & ~dynamic, 0x80800000u);
   EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(tip, GWL_EXSTYLE)) & 0x88u, 0x88u);
@@ -207,7 +223,7 @@ TEST_F(ViewerProcess, StoredPlacementIsRestoredAtTheNextStart) {
 
   process_ = Start();
   ASSERT_TRUE(WaitUntil([&] { return (main_ = FindAnswering(ViewerMessage())) != nullptr; }));
-  header_ = FindAnswering(HeaderMessage());
+  ASSERT_TRUE(WaitUntil([&] { return (header_ = FindAnswering(HeaderMessage())) != nullptr; }));
   RECT r;
   ASSERT_TRUE(WaitUntil([&] { GetWindowRect(main_, &r); return r.left == 50; }));
   EXPECT_EQ(r.top, 60);
