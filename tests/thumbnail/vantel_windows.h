@@ -39,12 +39,17 @@ inline DWORD Regsvr32(const std::string& options) { return wintest::Regsvr32("/s
 // unregisters it after, so that later tests find the registry clean.
 class Registration {
  public:
-  Registration() : registered_(Regsvr32("") == 0) {}
+  Registration() : exitCode_(Regsvr32("")) {}
   ~Registration() { Regsvr32("/u "); }
-  bool Registered() const { return registered_; }
+  // A failure says regsvr32's exit code (the HRESULT of DllRegisterServer,
+  // or what the program could not do).
+  ::testing::AssertionResult Registered() const {
+    if (exitCode_ == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "regsvr32 exited with 0x" << std::hex << exitCode_;
+  }
 
  private:
-  bool registered_;
+  DWORD exitCode_;
 };
 
 // A string value below HKEY_CLASSES_ROOT (valueName null: the default
