@@ -32,8 +32,8 @@ class TileBand {
   bool Load(uint32_t plane, uint32_t first, uint32_t count, std::string* reason);
 
   // Row `row` of `plane` (both within the image): info.width values, valid
-  // until the next call. Loads the band holding the row unless it is loaded. Null with
-  // `reason` set when a tile cannot be read or decoded.
+  // until the next call. Loads the band holding the row unless it is
+  // loaded. Null with `reason` set when a tile cannot be read or decoded.
   const Value* Row(uint32_t plane, uint32_t row, std::string* reason);
 
  private:
