@@ -157,7 +157,8 @@ bool DecodeBlocks(BitReader& reader, size_t blockSize, int32_t* out, size_t coun
         uint64_t zeros = 0;
         uint32_t low = 0;
         if (!reader.TakeSplit(fs, &zeros, &low)) return Fail(reason, kEndsEarly);
-        if (zeros > largestRun) return Fail(reason, "The Rice-compressed tile holds a difference wider than its pixels.");
+        if (zeros > largestRun)
+          return Fail(reason, "The Rice-compressed tile holds a difference wider than its pixels.");
         last = Unfold(last, static_cast<uint32_t>(zeros << fs) | low);
         to[i] = PixelValue(last);
       }

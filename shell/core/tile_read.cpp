@@ -87,7 +87,8 @@ bool TileReads::Read(ByteSource& source, const FitsImageInfo& info, uint64_t fir
     TileBytes& tile = tiles_[n];
     tile.index = first + n;
     tile.row = table_.data() + n * layout.rowBytes;
-    if (!FindArray(layout, pixels[n], &tile, &offsets_[n], reason)) return Fail(reason, TileFailure(tile.index, *reason));
+    if (!FindArray(layout, pixels[n], &tile, &offsets_[n], reason))
+      return Fail(reason, TileFailure(tile.index, *reason));
   }
   return ReadArrays(source, info, reason);
 }

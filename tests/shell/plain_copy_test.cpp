@@ -115,7 +115,8 @@ TEST(PlainCopy, ASinkThatRefusesStopsTheCopy) {
     std::string reason;
     ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
     size_t calls = 0;
-    EXPECT_TRUE(WritePlainCopy(source, info, "x.fz", [&calls](const uint8_t*, size_t) { return ++calls > 0; }, &reason));
+    const ByteSink counting = [&calls](const uint8_t*, size_t) { return ++calls > 0; };
+    EXPECT_TRUE(WritePlainCopy(source, info, "x.fz", counting, &reason));
     EXPECT_EQ(calls, 3u);
   }
   for (size_t refused : {0, 1, 2}) {
