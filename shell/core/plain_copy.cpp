@@ -22,9 +22,6 @@ namespace {
 
 constexpr size_t kCardBytes = 80;
 constexpr size_t kBlockBytes = 2880;
-// The tiled rows decoded at once: several bands of tiles, for the two
-// threads that decode them, in a few megabytes.
-constexpr size_t kLoadBytes = size_t(4) << 20;
 
 bool Fail(std::string* reason, const std::string& text) {
   *reason = text;
@@ -233,7 +230,7 @@ bool WriteTiledIntegers(ByteSource& source, const FitsImageInfo& info, const Byt
   TileBand<double> band(source, info);
   // Rows are decoded several bands at a time, on two threads, and written
   // with one call of the sink.
-  const uint32_t rowsPerLoad = static_cast<uint32_t>(std::max<size_t>(1, kLoadBytes / (sizeof(double) * info.width)));
+  const uint32_t rowsPerLoad = RowsPerLoad(info.width, sizeof(double));
   std::vector<uint8_t> rows(size_t(info.width) * std::min(rowsPerLoad, info.height) * sampleBytes);
   for (uint32_t plane = 0; plane < info.planes; ++plane) {
     for (uint32_t first = 0; first < info.height; first += rowsPerLoad) {
@@ -255,7 +252,7 @@ bool WriteTiledIntegers(ByteSource& source, const FitsImageInfo& info, const Byt
 // Rows of any other tiled image: physical floats.
 bool WriteTiledFloats(ByteSource& source, const FitsImageInfo& info, const ByteSink& sink, std::string* reason) {
   std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
-  const uint32_t rowsPerLoad = static_cast<uint32_t>(std::max<size_t>(1, kLoadBytes / (sizeof(float) * info.width)));
+  const uint32_t rowsPerLoad = RowsPerLoad(info.width, sizeof(float));
   std::vector<float> values(size_t(info.width) * std::min(rowsPerLoad, info.height));
   std::vector<uint8_t> bytes(values.size() * 4);
   for (uint32_t plane = 0; plane < info.planes; ++plane) {

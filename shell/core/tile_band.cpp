@@ -10,6 +10,11 @@ uint64_t Axis(const std::vector<uint64_t>& values, size_t n) { return n < values
 
 }  // namespace
 
+uint32_t RowsPerLoad(uint32_t width, size_t valueBytes) {
+  constexpr size_t kLoadBytes = size_t(4) << 20;
+  return static_cast<uint32_t>(std::max<size_t>(1, kLoadBytes / (valueBytes * width)));
+}
+
 template <typename Value>
 TileBand<Value>::TileBand(ByteSource& source, const FitsImageInfo& info)
     : source_(source), info_(info), decoders_{TileDecoder(info), TileDecoder(info)} {

@@ -15,6 +15,11 @@
 #include "tile_decode.h"
 #include "tile_read.h"
 
+// How many rows of `width` values of `valueBytes` each to decode at once:
+// enough tiles for both threads, few enough that they stay a few megabytes
+// (one row at the least; a load holds whole bands of tiles beyond that).
+uint32_t RowsPerLoad(uint32_t width, size_t valueBytes);
+
 // What a band holds of each pixel, `Value`: double, the stored number as
 // TileDecoder gives it (NaN for blanks); or float, the value shown,
 // BZERO + BSCALE x stored as ShownValue makes it. The values are made as the

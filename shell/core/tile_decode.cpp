@@ -29,10 +29,6 @@ bool Fail(std::string* reason, const std::string& text) {
   return false;
 }
 
-std::string TileFailure(uint64_t index, const std::string& reason) {
-  return "Tile " + std::to_string(index + 1) + ": " + reason;
-}
-
 uint64_t BigEndian(const uint8_t* bytes, int count) {
   uint64_t value = 0;
   for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
@@ -137,12 +133,10 @@ bool ShowIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, b
   const int64_t blank = info.blank;
   const bool hasBlank = info.hasBlank;
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-  if (withinFloats && !hasBlank) {
-    for (uint64_t i = 0; i < pixels; ++i) values[i] = static_cast<float>(zero + scale * static_cast<double>(stored[i]));
-  } else if (withinFloats) {
+  if (withinFloats) {
     for (uint64_t i = 0; i < pixels; ++i) {
       const float shown = static_cast<float>(zero + scale * static_cast<double>(stored[i]));
-      values[i] = stored[i] == blank ? kNaN : shown;
+      values[i] = hasBlank && stored[i] == blank ? kNaN : shown;
     }
   } else {
     for (uint64_t i = 0; i < pixels; ++i) {

@@ -68,11 +68,11 @@ bool FindArray(const TiledLayout& layout, uint64_t pixels, TileBytes* tile, uint
   return Fail(reason, "It holds no data.");
 }
 
+}  // namespace
+
 std::string TileFailure(uint64_t index, const std::string& reason) {
   return "Tile " + std::to_string(index + 1) + ": " + reason;
 }
-
-}  // namespace
 
 bool TileReads::Read(ByteSource& source, const FitsImageInfo& info, uint64_t first,
                      const std::vector<uint64_t>& pixels, std::string* reason) {

@@ -22,6 +22,9 @@ struct TileBytes {
   uint64_t count = 0;                   // the array's elements
 };
 
+// A tile's failure as the user reads it: "Tile N: " (N from 1) before the reason.
+std::string TileFailure(uint64_t index, const std::string& reason);
+
 // Consecutive tiles read together: their table rows in one read, and their
 // heap arrays in one read where they lie together in the heap (as writers
 // put them, tile after tile), one read each otherwise. Under the shell, every

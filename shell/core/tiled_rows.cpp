@@ -6,16 +6,12 @@
 
 namespace {
 
-// The rows decoded at once: enough tiles for both threads, few enough that
-// the band's values stay a few megabytes (one band of tiles at the least).
-constexpr size_t kLoadBytes = size_t(4) << 20;
-
 class TiledRows : public ImageRows {
  public:
   TiledRows(ByteSource& source, const FitsImageInfo& info)
       : info_(info),
         band_(source, info),
-        rowsPerLoad_(static_cast<uint32_t>(std::max<size_t>(1, kLoadBytes / (sizeof(float) * info.width)))) {}
+        rowsPerLoad_(RowsPerLoad(info.width, sizeof(float))) {}
 
   bool ReadRows(uint32_t plane, uint32_t first, uint32_t count, float* out, std::string* reason) override {
     if (plane >= info_.planes || first > info_.height || count > info_.height - first) {
