@@ -95,16 +95,20 @@ bool TileBand<Value>::DecodeTiles(size_t count, uint64_t planeInTile, std::strin
   return false;
 }
 
+// A tile of whole rows of one plane is decoded straight into its place.
 template <typename Value>
 bool TileBand<Value>::DecodeTile(int decoder, size_t n, uint64_t planeInTile, std::string* reason) {
   const Placed& place = placed_[n];
+  Value* const to = rows_.data() + place.y * info_.width + place.x;
+  if (place.width == info_.width && place.depth == 1)
+    return decoders_[decoder].Decode(reads_[n], place.width, place.height, 1, to, reason);
   std::vector<Value>& values = values_[decoder];
   values.resize(place.width * place.height * place.depth);
   if (!decoders_[decoder].Decode(reads_[n], place.width, place.height, place.depth, values.data(), reason))
     return false;
   const Value* from = values.data() + planeInTile * place.height * place.width;
   for (uint64_t y = 0; y < place.height; ++y, from += place.width) {
-    std::copy(from, from + place.width, rows_.begin() + (place.y + y) * info_.width + place.x);
+    std::copy(from, from + place.width, to + y * info_.width);
   }
   return true;
 }

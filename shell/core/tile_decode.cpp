@@ -105,35 +105,47 @@ bool InRange(const T* stored, uint64_t pixels, int bitpix, std::string* reason) 
   return Fail(reason, BeyondRange(*beyond, bitpix));
 }
 
+// Whether every value a Rice decoder of `bytePix` can give is a sample of
+// BITPIX `bitpix`: it gives 0..255 for bytePix 1, the 16-bit range for 2
+// and the 32-bit range for 4.
+bool RiceWithinSamples(int bytePix, int bitpix) {
+  return bytePix == 1 || (bytePix == 2 && bitpix >= 16) || bitpix >= 32;
+}
+
 // An integer image's stored numbers, NaN for its blank. T is the integer
 // type the tile's decoder gave.
 template <typename T>
-bool RestoreIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, double* values,
-                     std::string* reason) {
-  if (!InRange(stored, pixels, info.bitpix, reason)) return false;
+void RestoreIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, double* values) {
   if (!info.hasBlank) {
     for (uint64_t i = 0; i < pixels; ++i) values[i] = static_cast<double>(stored[i]);
-    return true;
+    return;
   }
   const int64_t blank = info.blank;
   for (uint64_t i = 0; i < pixels; ++i) {
     values[i] = stored[i] == blank ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(stored[i]);
   }
-  return true;
 }
 
 // An integer image's shown values, BZERO + BSCALE x stored as ShownValue
 // makes them, NaN for its blank. Where every physical value is a float,
-// the plain conversion is what ShownValue gives, and its loop vectorises.
+// the plain conversion is what ShownValue gives, and its loop vectorises;
+// where BSCALE is 1 and BZERO a whole number, the sum of two integers of at
+// most 2^24 is the same whole number in integers as in doubles, and
+// converting it once gives the same float.
 template <typename T>
-bool ShowIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, bool withinFloats, float* values,
-                  std::string* reason) {
-  if (!InRange(stored, pixels, info.bitpix, reason)) return false;
+void ShowIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, bool withinFloats, float* values) {
   const double zero = info.bzero, scale = info.bscale;
   const int64_t blank = info.blank;
   const bool hasBlank = info.hasBlank;
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-  if (withinFloats) {
+  constexpr double kExactSum = 1 << 24;
+  if (sizeof(T) == 4 && info.bitpix <= 16 && scale == 1 && zero == std::floor(zero) && std::fabs(zero) <= kExactSum) {
+    const auto wholeZero = static_cast<int32_t>(zero);
+    for (uint64_t i = 0; i < pixels; ++i) {
+      const float shown = static_cast<float>(static_cast<int32_t>(stored[i]) + wholeZero);
+      values[i] = hasBlank && stored[i] == blank ? kNaN : shown;
+    }
+  } else if (withinFloats) {
     for (uint64_t i = 0; i < pixels; ++i) {
       const float shown = static_cast<float>(zero + scale * static_cast<double>(stored[i]));
       values[i] = hasBlank && stored[i] == blank ? kNaN : shown;
@@ -143,7 +155,6 @@ bool ShowIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, b
       values[i] = hasBlank && stored[i] == blank ? kNaN : ShownValue(zero + scale * static_cast<double>(stored[i]));
     }
   }
-  return true;
 }
 
 // Whether every physical value BZERO + BSCALE x stored of an integer image
@@ -204,8 +215,9 @@ bool TileDecoder::Decode(const TileBytes& tile, uint64_t width, uint64_t height,
   const uint64_t pixels = width * height * depth;
   bool ok = Unpack(tile, width, height, pixels, reason);
   if (ok && content_ == Content::kIntegers) {
-    ok = narrowIntegers_ ? ShowIntegers(narrow_.data(), pixels, info_, withinFloats_, values, reason)
-                         : ShowIntegers(integers_.data(), pixels, info_, withinFloats_, values, reason);
+    ok = IntegersInRange(pixels, reason);
+    if (ok && narrowIntegers_) ShowIntegers(narrow_.data(), pixels, info_, withinFloats_, values);
+    if (ok && !narrowIntegers_) ShowIntegers(integers_.data(), pixels, info_, withinFloats_, values);
   } else if (ok) {
     stored_.resize(pixels);
     ok = Finish(tile, pixels, stored_.data(), reason);
@@ -222,6 +234,7 @@ bool TileDecoder::Unpack(const TileBytes& tile, uint64_t width, uint64_t height,
   const bool quantised = info_.tiles.quantization != TileQuantization::kNone && info_.bitpix < 0;
   content_ = info_.bitpix > 0 ? Content::kIntegers : Content::kReals;
   narrowIntegers_ = false;
+  narrowWithinSamples_ = false;
   switch (tile.source) {
     case TileBytes::Source::kCompressed:
       if (quantised) content_ = Content::kQuantised;
@@ -244,6 +257,7 @@ bool TileDecoder::DecodeCompressed(const TileBytes& tile, uint64_t width, uint64
                       reason))
         return false;
       narrowIntegers_ = true;
+      narrowWithinSamples_ = RiceWithinSamples(layout.riceBytePix, info_.bitpix);
       return true;
     case TileCompression::kPlio:
       if (tile.size % 2 != 0) return Fail(reason, "Its PLIO_1 data are not whole 16-bit words.");
@@ -314,6 +328,11 @@ bool TileDecoder::TakeElements(const TileBytes& tile, uint64_t pixels, std::stri
   return true;
 }
 
+bool TileDecoder::IntegersInRange(uint64_t pixels, std::string* reason) const {
+  if (narrowIntegers_) return narrowWithinSamples_ || InRange(narrow_.data(), pixels, info_.bitpix, reason);
+  return InRange(integers_.data(), pixels, info_.bitpix, reason);
+}
+
 bool TileDecoder::Finish(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const {
   switch (content_) {
     case Content::kReals:
@@ -326,8 +345,13 @@ bool TileDecoder::Finish(const TileBytes& tile, uint64_t pixels, double* values,
     case Content::kIntegers:
       break;
   }
-  return narrowIntegers_ ? RestoreIntegers(narrow_.data(), pixels, info_, values, reason)
-                         : RestoreIntegers(integers_.data(), pixels, info_, values, reason);
+  if (!IntegersInRange(pixels, reason)) return false;
+  if (narrowIntegers_) {
+    RestoreIntegers(narrow_.data(), pixels, info_, values);
+  } else {
+    RestoreIntegers(integers_.data(), pixels, info_, values);
+  }
+  return true;
 }
 
 bool TileDecoder::Dequantise(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const {

@@ -42,6 +42,8 @@ class TileDecoder {
   bool DecodeBytes(const TileBytes& tile, uint64_t pixels, int sampleBytes, Packing packing, std::string* reason);
   bool TakeElements(const TileBytes& tile, uint64_t pixels, std::string* reason);
   void TakeSamples(const uint8_t* bytes, uint64_t pixels, int sampleBytes, bool reals);
+  // False with the reason when a decoded integer lies beyond the image's samples.
+  bool IntegersInRange(uint64_t pixels, std::string* reason) const;
   bool Finish(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const;
   bool Dequantise(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const;
 
@@ -55,5 +57,6 @@ class TileDecoder {
   std::vector<double> reals_;        // the tile's IEEE values, whatever their source
   std::vector<double> stored_;       // a tile's numbers on their way to be shown
   Content content_ = Content::kIntegers;
-  bool narrowIntegers_ = false;  // the integers are in narrow_
+  bool narrowIntegers_ = false;       // the integers are in narrow_
+  bool narrowWithinSamples_ = false;  // their decoder gives only samples of the image's BITPIX
 };
