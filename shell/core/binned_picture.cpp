@@ -24,6 +24,23 @@ bool SummedAsStored(const FitsImageInfo& info) {
          std::fabs(info.bzero) <= (1 << 17);
 }
 
+// Tiles one row tall are decoded for the rows read alone, and decoding is
+// most of the work: where every area of a grey or colour-plane picture is at
+// least four rows tall, every other row is read, and the row not read counts
+// as the one read before it in the file. Each area keeps its count of rows,
+// so the sky's mean is the same, and a star's light is sampled every other
+// row with twice the weight: for a Gaussian profile of width sigma the
+// samples sum to its whole light within 2 exp(-pi^2 sigma^2 / 2) of it
+// (0.1 % for a star three pixels wide at half its peak, 6 % for two).
+uint32_t RowStepOf(ImageRows& rows, const FitsImageInfo& info, PictureSize size) {
+  const std::vector<uint64_t>& tile = info.tiles.tile;
+  const bool rowTiles = info.tiled && (tile.size() < 2 || tile[1] == 1);
+  return rowTiles && info.bayer == BayerPattern::kNone && info.height / 4 >= size.height &&
+                 dynamic_cast<SteppedRows*>(&rows)
+             ? 2
+             : 1;
+}
+
 // How many kinds of rows the sums keep apart, and the channel of each kind's
 // even and odd columns: a grey plane's values all go to channel 0; a
 // mosaic's samples are kept apart by row parity, each parity's rows holding
@@ -186,9 +203,11 @@ bool BinImage(ImageRows& rows, const FitsImageInfo& info, PictureSize size, Binn
   stored.blank = info.blank;
 
   const uint32_t width = info.width, height = info.height;
+  const uint32_t step = RowStepOf(rows, info, size);
+  const uint32_t rowsRead = (height - 1) / step + 1;
   const size_t rowBytes = size_t(width) * (summedAsStored ? info.bitpix / 8 : sizeof(float));
-  const uint32_t bandRows = static_cast<uint32_t>(std::clamp<size_t>(kBandBytes / rowBytes, 1, height));
-  const size_t bands = (size_t(height) + bandRows - 1) / bandRows;
+  const uint32_t bandRows = static_cast<uint32_t>(std::clamp<size_t>(kBandBytes / rowBytes, 1, rowsRead));
+  const size_t bands = (size_t(rowsRead) + bandRows - 1) / bandRows;
   std::vector<uint8_t> storedBands[2];
   std::vector<float> valueBands[2];
   for (int buffer = 0; buffer < 2; ++buffer) {
@@ -210,22 +229,32 @@ bool BinImage(ImageRows& rows, const FitsImageInfo& info, PictureSize size, Binn
       sums.AddValues(y, 1, green);
       sums.AddValues(y, 2, blue);
     };
+    // Band b holds the rows read from b x bandRows on: data rows step apart.
     auto read = [&](size_t band, int buffer) {
-      const uint32_t first = static_cast<uint32_t>(band * bandRows), count = std::min(bandRows, height - first);
-      return summedAsStored ? plain->ReadStoredRows(plane, first, count, storedBands[buffer].data(), reason)
-                            : rows.ReadRows(plane, first, count, valueBands[buffer].data(), reason);
+      const uint32_t first = static_cast<uint32_t>(band * bandRows), count = std::min(bandRows, rowsRead - first);
+      if (summedAsStored) return plain->ReadStoredRows(plane, first, count, storedBands[buffer].data(), reason);
+      if (step > 1) {
+        return dynamic_cast<SteppedRows&>(rows).ReadRowsAtStep(plane, first * step, count, step,
+                                                               valueBands[buffer].data(), reason);
+      }
+      return rows.ReadRows(plane, first, count, valueBands[buffer].data(), reason);
     };
     auto use = [&](size_t band, int buffer) {
-      const uint32_t first = static_cast<uint32_t>(band * bandRows), count = std::min(bandRows, height - first);
+      const uint32_t first = static_cast<uint32_t>(band * bandRows), count = std::min(bandRows, rowsRead - first);
       for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t y = info.bottomUp ? height - 1 - (first + i) : first + i;
+        const uint32_t dataRow = (first + i) * step;
+        const uint32_t y = info.bottomUp ? height - 1 - dataRow : dataRow;
         const int slot = tent ? static_cast<int>(y & 1) : 0;
         if (summedAsStored) {
           sums.AddStored(y, slot, storedBands[buffer].data() + i * rowBytes);
         } else if (demosaiced) {
           demosaic->Push(y, valueBands[buffer].data() + size_t(i) * width, addColours);
         } else {
-          sums.AddValues(y, slot, valueBands[buffer].data() + size_t(i) * width);
+          const float* values = valueBands[buffer].data() + size_t(i) * width;
+          sums.AddValues(y, slot, values);
+          for (uint32_t skipped = 1; skipped < step && dataRow + skipped < height; ++skipped) {
+            sums.AddValues(info.bottomUp ? y - skipped : y + skipped, slot, values);
+          }
         }
       }
     };

@@ -23,8 +23,10 @@ struct BinnedImage {
   std::vector<float> values;
 };
 
-// Reads every row of `rows`, the rows of `info`'s image, in bands with a
-// bounded buffer, on two threads. Plain 8- and 16-bit integer images read
+// Reads the rows of `rows`, the rows of `info`'s image, in bands with a
+// bounded buffer, on two threads: every row, or every other row of an image
+// of one-row tiles whose picture's areas are at least four rows tall (each
+// row not read then counts as the row before it in the file). Plain 8- and 16-bit integer images read
 // as `OpenImageRows` gives them are summed as stored integers, with the same
 // results. On failure returns false with `reason` set.
 bool BinImage(ImageRows& rows, const FitsImageInfo& info, PictureSize size, BinnedImage* out, std::string* reason);

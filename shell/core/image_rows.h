@@ -20,5 +20,15 @@ struct ImageRows {
   virtual bool ReadRows(uint32_t plane, uint32_t first, uint32_t count, float* out, std::string* reason) = 0;
 };
 
+// Rows read at a step: a tile-compressed image whose tiles are one row tall
+// then decodes the tiles of those rows alone.
+struct SteppedRows {
+  virtual ~SteppedRows() = default;
+  // Writes rows `first`, `first + step`, ..., `count` of them, of `plane`,
+  // as ReadRows does.
+  virtual bool ReadRowsAtStep(uint32_t plane, uint32_t first, uint32_t count, uint32_t step, float* out,
+                              std::string* reason) = 0;
+};
+
 // The rows of `info`'s image in `source`, which must outlive the result.
 std::unique_ptr<ImageRows> OpenImageRows(ByteSource& source, const FitsImageInfo& info);

@@ -235,7 +235,7 @@ bool WriteTiledIntegers(ByteSource& source, const FitsImageInfo& info, const Byt
   for (uint32_t plane = 0; plane < info.planes; ++plane) {
     for (uint32_t first = 0; first < info.height; first += rowsPerLoad) {
       const uint32_t count = std::min(rowsPerLoad, info.height - first);
-      if (!band.Load(plane, first, count, reason)) return false;
+      if (!band.Load(plane, first, count, 1, reason)) return false;
       uint8_t* out = rows.data();
       for (uint32_t y = first; y < first + count; ++y) {
         const double* values = band.Row(plane, y, reason);

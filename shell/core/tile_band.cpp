@@ -29,49 +29,56 @@ TileBand<Value>::TileBand(ByteSource& source, const FitsImageInfo& info)
 
 template <typename Value>
 bool TileBand<Value>::Loaded(uint32_t plane, uint64_t band) const {
-  return bandCount_ > 0 && plane == plane_ && band >= firstBand_ && band - firstBand_ < bandCount_;
+  return bandCount_ > 0 && plane == plane_ && band >= firstBand_ && (band - firstBand_) % bandStep_ == 0 &&
+         (band - firstBand_) / bandStep_ < bandCount_;
 }
 
 template <typename Value>
 const Value* TileBand<Value>::Row(uint32_t plane, uint32_t row, std::string* reason) {
-  if (!Loaded(plane, row / tileHeight_) && !Load(plane, row, 1, reason)) return nullptr;
-  return rows_.data() + (row - firstBand_ * tileHeight_) * info_.width;
+  const uint64_t band = row / tileHeight_;
+  if (!Loaded(plane, band) && !Load(plane, row, 1, 1, reason)) return nullptr;
+  const uint64_t rowInRows = ((band - firstBand_) / bandStep_) * tileHeight_ + row % tileHeight_;
+  return rows_.data() + rowInRows * info_.width;
 }
 
 template <typename Value>
-bool TileBand<Value>::Load(uint32_t plane, uint32_t first, uint32_t count, std::string* reason) {
-  const uint64_t firstBand = first / tileHeight_, lastBand = (uint64_t(first) + count - 1) / tileHeight_;
-  if (Loaded(plane, firstBand) && Loaded(plane, lastBand)) return true;
+bool TileBand<Value>::Load(uint32_t plane, uint32_t first, uint32_t count, uint32_t bandStep, std::string* reason) {
+  const uint64_t firstBand = first / tileHeight_;
+  const uint64_t bandCount = ((uint64_t(first) + count - 1) / tileHeight_ - firstBand) / bandStep + 1;
+  const uint64_t lastBand = firstBand + (bandCount - 1) * bandStep;
+  if (bandStep % bandStep_ == 0 && Loaded(plane, firstBand) && Loaded(plane, lastBand)) return true;
   bandCount_ = 0;
   const TiledLayout& layout = info_.tiles;
-  const uint64_t width = info_.width;
+  const uint64_t width = info_.width, imageRows = Axis(layout.axes, 1);
   const uint64_t planeTile = plane / tilePlanes_;
   const uint64_t planeInTile = plane - planeTile * tilePlanes_;
   const uint64_t depth = std::min(tilePlanes_, Axis(layout.axes, 2) - planeTile * tilePlanes_) * laterDepth_;
-  const uint64_t rowsEnd = std::min((lastBand + 1) * tileHeight_, Axis(layout.axes, 1));
-  rows_.resize(width * (rowsEnd - firstBand * tileHeight_));
-  const size_t tiles = static_cast<size_t>((lastBand - firstBand + 1) * tileColumns_);
+  const uint64_t lastBandRows = std::min(tileHeight_, imageRows - lastBand * tileHeight_);
+  rows_.resize(width * ((bandCount - 1) * tileHeight_ + lastBandRows));
+  const size_t tiles = static_cast<size_t>(bandCount * tileColumns_);
+  indices_.resize(tiles);
   placed_.resize(tiles);
   pixels_.resize(tiles);
   size_t n = 0;
-  for (uint64_t band = firstBand; band <= lastBand; ++band) {
-    const uint64_t y = band * tileHeight_;
+  for (uint64_t k = 0; k < bandCount; ++k) {
+    const uint64_t band = firstBand + k * bandStep, y = band * tileHeight_;
     for (uint64_t column = 0; column < tileColumns_; ++column, ++n) {
+      indices_[n] = (planeTile * tileRows_ + band) * tileColumns_ + column;
       Placed& place = placed_[n];
       place.x = column * tileWidth_;
-      place.y = y - firstBand * tileHeight_;
+      place.y = k * tileHeight_;
       place.width = std::min(tileWidth_, width - place.x);
-      place.height = std::min(tileHeight_, Axis(layout.axes, 1) - y);
+      place.height = std::min(tileHeight_, imageRows - y);
       place.depth = depth;
       pixels_[n] = place.width * place.height * depth;
     }
   }
-  // The tiles of consecutive bands of a plane follow each other in the table.
-  if (!reads_.Read(source_, info_, (planeTile * tileRows_ + firstBand) * tileColumns_, pixels_, reason)) return false;
+  if (!reads_.Read(source_, info_, indices_, pixels_, reason)) return false;
   if (!DecodeTiles(tiles, planeInTile, reason)) return false;
   plane_ = plane;
   firstBand_ = firstBand;
-  bandCount_ = lastBand - firstBand + 1;
+  bandCount_ = bandCount;
+  bandStep_ = bandStep;
   return true;
 }
 

@@ -33,13 +33,18 @@ class TileBand {
 
   // Decodes the bands holding rows `first` to `first + count - 1` of `plane`
   // (count from 1, all within the image) unless they are those decoded
-  // last. False with `reason` set when a tile cannot be read or decoded.
-  bool Load(uint32_t plane, uint32_t first, uint32_t count, std::string* reason);
+  // last; with a `bandStep` above 1, only the first of them and every
+  // bandStep-th after it. False with `reason` set when a tile cannot be read
+  // or decoded.
+  bool Load(uint32_t plane, uint32_t first, uint32_t count, uint32_t bandStep, std::string* reason);
 
   // Row `row` of `plane` (both within the image): info.width values, valid
   // until the next call. Loads the band holding the row unless it is
   // loaded. Null with `reason` set when a tile cannot be read or decoded.
   const Value* Row(uint32_t plane, uint32_t row, std::string* reason);
+
+  // The rows of a band: ZTILE2, or 1.
+  uint64_t TileHeight() const { return tileHeight_; }
 
  private:
   // Where a tile read for decoding goes in rows_.
@@ -60,12 +65,14 @@ class TileBand {
   uint64_t tileHeight_ = 1;
   uint64_t tilePlanes_ = 1;
   uint64_t laterDepth_ = 1;  // pixels of a first tile along the axes after the third
-  // The bands loaded: firstBand_ onwards, bandCount_ of them, of plane_.
+  // The bands loaded: firstBand_ and every bandStep_-th after it, bandCount_
+  // of them, of plane_.
   std::vector<Value> rows_;  // their rows, info.width values each
-  uint64_t firstBand_ = 0, bandCount_ = 0;
+  uint64_t firstBand_ = 0, bandCount_ = 0, bandStep_ = 1;
   uint32_t plane_ = 0;
   // The tiles being loaded, and each thread's decoder and values.
   TileReads reads_;
+  std::vector<uint64_t> indices_;
   std::vector<Placed> placed_;
   std::vector<uint64_t> pixels_;
   TileDecoder decoders_[2];

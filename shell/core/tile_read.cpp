@@ -7,8 +7,9 @@
 
 namespace {
 
-// Heap arrays are read as one span when the span is at most this much more
-// than the arrays themselves.
+// Heap arrays are read as one span when the span is at most twice the
+// arrays and this much more: every other tile of a band's rows is read that
+// way, cheaper in one read than in a call each.
 constexpr uint64_t kSpanSlack = 65536;
 
 bool Fail(std::string* reason, const std::string& text) {
@@ -74,19 +75,20 @@ std::string TileFailure(uint64_t index, const std::string& reason) {
   return "Tile " + std::to_string(index + 1) + ": " + reason;
 }
 
-bool TileReads::Read(ByteSource& source, const FitsImageInfo& info, uint64_t first,
+bool TileReads::Read(ByteSource& source, const FitsImageInfo& info, const std::vector<uint64_t>& indices,
                      const std::vector<uint64_t>& pixels, std::string* reason) {
   const TiledLayout& layout = info.tiles;
-  const size_t count = pixels.size();
-  table_.resize(count * layout.rowBytes);
+  const size_t count = indices.size();
+  const uint64_t first = indices.front();
+  table_.resize((indices.back() - first + 1) * layout.rowBytes);
   if (!source.Read(layout.tableOffset + first * layout.rowBytes, table_.data(), table_.size()))
     return Fail(reason, "The compressed image's table could not be read.");
   tiles_.resize(count);
   offsets_.resize(count);
   for (size_t n = 0; n < count; ++n) {
     TileBytes& tile = tiles_[n];
-    tile.index = first + n;
-    tile.row = table_.data() + n * layout.rowBytes;
+    tile.index = indices[n];
+    tile.row = table_.data() + (indices[n] - first) * layout.rowBytes;
     if (!FindArray(layout, pixels[n], &tile, &offsets_[n], reason))
       return Fail(reason, TileFailure(tile.index, *reason));
   }
@@ -102,7 +104,7 @@ bool TileReads::ReadArrays(ByteSource& source, const FitsImageInfo& info, std::s
     total += tiles_[n].size;
   }
   const std::string unread = "Its data could not be read.";
-  if (end - start <= total + kSpanSlack) {
+  if (end - start <= 2 * total + kSpanSlack) {
     heap_.resize(end - start);
     if (!source.Read(heapOffset + start, heap_.data(), heap_.size()))
       return Fail(reason, TileFailure(tiles_.front().index, unread));

@@ -7,7 +7,7 @@
 #include "image_rows.h"
 
 // `info` must describe a tiled image (info.tiled); `source` and `info` must
-// outlive the result. Reads only the tiles the rows asked for lie in: per
-// tile its table row and its bytes, one read each, keeping the last row of
-// tiles decoded for the next rows.
+// outlive the result. Reads only the tiles the rows asked for lie in, a few
+// megabytes of rows at a time, keeping the last ones decoded for the next
+// rows. The result is also SteppedRows.
 std::unique_ptr<ImageRows> OpenTiledRows(ByteSource& source, const FitsImageInfo& info);

@@ -161,6 +161,75 @@ TEST(TiledRows, RowsBeyondTheImageAreRefused) {
   }
 }
 
+// Rows at a step are the rows themselves, from one-row tiles (the bands of
+// those rows alone are decoded) and from taller ones, of every plane.
+TEST(TiledRows, RowsAtAStepAreThoseRows) {
+  for (const char* name : {"uint16_bzero_rice", "odd_tiles_rice", "rgb_rice", "float32_dither2_gzip2"}) {
+    SCOPED_TRACE(name);
+    shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path(std::string(name) + ".fz")));
+    FitsImageInfo info;
+    std::string reason;
+    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+    const std::vector<float> expected = tiledtest::Floats(std::string(name) + ".funpack.f32");
+    std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
+    SteppedRows& stepped = dynamic_cast<SteppedRows&>(*rows);
+    for (uint32_t step : {2u, 3u}) {
+      for (uint32_t first : {0u, 1u}) {
+        const uint32_t count = (info.height - 1 - first) / step + 1;
+        std::vector<float> values(size_t(count) * info.width);
+        for (uint32_t plane = 0; plane < info.planes; ++plane) {
+          SCOPED_TRACE("plane " + std::to_string(plane) + ", rows " + std::to_string(first) + " on, step " +
+                       std::to_string(step));
+          ASSERT_TRUE(stepped.ReadRowsAtStep(plane, first, count, step, values.data(), &reason)) << reason;
+          std::vector<float> wanted;
+          for (uint32_t k = 0; k < count; ++k) {
+            const auto row = expected.begin() + (size_t(plane) * info.height + first + k * step) * info.width;
+            wanted.insert(wanted.end(), row, row + info.width);
+          }
+          tiledtest::ExpectSameValues(values, wanted, info.width, "funpack");
+        }
+      }
+    }
+  }
+}
+
+// One-row tiles read every other row: one read of the table rows and one of
+// the heap span that holds the tiles asked for, whose table rows alone give
+// the rows' bytes.
+TEST(TiledRows, RowsAtAStepInTwoReads) {
+  shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path("uint16_bzero_rice.fz")));
+  FitsImageInfo info;
+  std::string reason;
+  ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+  ASSERT_EQ(info.tiles.rowCount, info.height);
+  std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
+  const uint32_t count = info.height / 2;
+  std::vector<float> values(size_t(count) * info.width);
+  source.calls.clear();
+  ASSERT_TRUE(dynamic_cast<SteppedRows&>(*rows).ReadRowsAtStep(0, 0, count, 2, values.data(), &reason)) << reason;
+  ASSERT_EQ(source.calls.size(), 2u);
+  EXPECT_EQ(source.calls[0].offset, info.tiles.tableOffset);
+  EXPECT_EQ(source.calls[0].size, (2 * count - 1) * info.tiles.rowBytes);
+}
+
+TEST(TiledRows, RowsAtAStepBeyondTheImageAreRefused) {
+  shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path("rgb_rice.fz")));
+  FitsImageInfo info;
+  std::string reason;
+  ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+  std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
+  std::vector<float> values(size_t(info.width) * info.height);
+  struct Row {
+    uint32_t first, count, step;
+  } asks[] = {{0, 2, 0}, {0, (info.height + 1) / 2 + 1, 2}, {1, info.height / 2 + 1, 2}, {0, 2, 0x80000000}};
+  for (const Row& ask : asks) {
+    SCOPED_TRACE(std::to_string(ask.first) + " " + std::to_string(ask.count) + " " + std::to_string(ask.step));
+    EXPECT_FALSE(dynamic_cast<SteppedRows&>(*rows).ReadRowsAtStep(0, ask.first, ask.count, ask.step, values.data(),
+                                                                  &reason));
+    EXPECT_EQ(reason, "Rows beyond the image were asked for.");
+  }
+}
+
 // The picture of a losslessly compressed image is the picture of the
 // plain file fpack compressed: the same area means, to the bit.
 TEST(TiledPicture, BinnedLikeThePlainFile) {

@@ -26,12 +26,17 @@ For every image case NAME this writes:
                 neighbours of that colour among the eight around it)
   NAME.stars    for star fields: a line per star, its top-down column, row
                 and peak above the sky
+  NAME.fits.fz  for a star field of one-row tiles: fpack's Rice compression
+                of NAME.fits, and NAME.even.f64 the picture's values from
+                its even data rows alone, each odd row taken to be the even
+                row before it
   NAME.stats    per plane shown: count minimum maximum median mad over the
                 finite picture values (as float32, the reader's precision)
 Files the reader must refuse are written as NAME.fits with NAME.txt holding
 "refused" only.
 """
 import os
+import subprocess
 import sys
 
 import numpy as np
@@ -363,3 +368,18 @@ stars, positions = star_field(900, 1200, 60)
 scene = np.array(SKY)[:, None, None] * (1 + stars / 1000)[np.newaxis] + rng.normal(0, 20, (3, 900, 1200))
 write("stars_mosaic", mosaic_file(bayer(scene, "RGGB", 0, 0), "RGGB", (0, 0), ("BAYERPAT",), False, False), 128)
 write_stars("stars_mosaic", positions)
+
+# The same stars without noise, Rice-compressed in one-row tiles (fpack's
+# default): a picture of areas four rows tall or more reads every other row.
+stars, positions = star_field(900, 1200, 60)
+write("stars_rows", primary(np.round(1000 + stars).astype(np.uint16)), 128)
+write_stars("stars_rows", positions)
+packed = os.path.join(out, "stars_rows.fits.fz")
+if os.path.exists(packed):
+    os.remove(packed)  # fpack never overwrites its output
+subprocess.run(["fpack", "-r", "-O", packed, os.path.join(out, "stars_rows.fits")], check=True)
+image = np.round(1000 + stars)
+filled = image.copy()
+filled[1::2] = image[0::2][: filled[1::2].shape[0]]
+pw, ph = picture_size(1200, 900, 128)
+area_means(filled[np.newaxis], pw, ph).astype("<f8").tofile(os.path.join(out, "stars_rows.even.f64"))
