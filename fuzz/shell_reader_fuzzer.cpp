@@ -95,9 +95,11 @@ void CopyPlainly(ByteSource& source, const FitsImageInfo& info) {
   if (bytes % 2880 != 0 || bytes < 2880 + uint64_t(info.width) * info.height * info.planes) __builtin_trap();
 }
 
-// The picture's values both ways: both read or both refused, and the same
-// floats (or both blank).
+// The picture's values both ways (plain 8- and 16-bit samples are summed as
+// stored integers, or as the floats they give): both read or both refused,
+// and the same floats (or both blank). A tiled image is read one way only.
 void CompareReadings(ByteSource& source, const FitsImageInfo& info, uint32_t longSide) {
+  if (info.tiled) return;
   const PictureSize size = PictureSizeFor(info.width, info.height, longSide);
   std::unique_ptr<ImageRows> rows = OpenImageRows(source, info);
   ForwardedRows forwarded(*rows);
