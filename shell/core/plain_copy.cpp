@@ -205,32 +205,32 @@ bool WritePlainRows(ByteSource& source, const FitsImageInfo& info, const ByteSin
   return true;
 }
 
-// A row of stored integers as `bytes`-wide big-endian samples, `blank` for
-// NaN; a loop for each width, so that the compiler sees the width.
+// A row of stored integers as `bytes`-wide big-endian samples; a loop for
+// each width, so that the compiler sees the width.
 template <int kBytes>
-void PutStoredSamples(const double* values, uint32_t count, int64_t blank, uint8_t* out) {
+void PutStoredSamples(const int32_t* values, uint32_t count, uint8_t* out) {
   for (uint32_t x = 0; x < count; ++x, out += kBytes) {
-    uint64_t bits = static_cast<uint64_t>(std::isnan(values[x]) ? blank : static_cast<int64_t>(values[x]));
+    uint32_t bits = static_cast<uint32_t>(values[x]);
     for (int i = kBytes - 1; i >= 0; --i, bits >>= 8) out[i] = static_cast<uint8_t>(bits);
   }
 }
 
-void PutStoredRow(const double* values, uint32_t count, int bytes, int64_t blank, uint8_t* out) {
+void PutStoredRow(const int32_t* values, uint32_t count, int bytes, uint8_t* out) {
   switch (bytes) {
-    case 1: return PutStoredSamples<1>(values, count, blank, out);
-    case 2: return PutStoredSamples<2>(values, count, blank, out);
-    case 4: return PutStoredSamples<4>(values, count, blank, out);
-    default: return PutStoredSamples<8>(values, count, blank, out);
+    case 1: return PutStoredSamples<1>(values, count, out);
+    case 2: return PutStoredSamples<2>(values, count, out);
+    default: return PutStoredSamples<4>(values, count, out);
   }
 }
 
-// Rows of a tiled integer image: the stored integers, BLANK for blanks.
+// Rows of a tiled integer image of 8, 16 or 32 bits: the stored integers,
+// blanks as the integer that marks them (the copy's BLANK).
 bool WriteTiledIntegers(ByteSource& source, const FitsImageInfo& info, const ByteSink& sink, std::string* reason) {
   const int sampleBytes = info.bitpix / 8;
-  TileBand<double> band(source, info);
+  TileBand<int32_t> band(source, info);
   // Rows are decoded several bands at a time, on two threads, and written
   // with one call of the sink.
-  const uint32_t rowsPerLoad = RowsPerLoad(info.width, sizeof(double));
+  const uint32_t rowsPerLoad = RowsPerLoad(info.width, sizeof(int32_t));
   std::vector<uint8_t> rows(size_t(info.width) * std::min(rowsPerLoad, info.height) * sampleBytes);
   for (uint32_t plane = 0; plane < info.planes; ++plane) {
     for (uint32_t first = 0; first < info.height; first += rowsPerLoad) {
@@ -238,9 +238,9 @@ bool WriteTiledIntegers(ByteSource& source, const FitsImageInfo& info, const Byt
       if (!band.Load(plane, first, count, 1, reason)) return false;
       uint8_t* out = rows.data();
       for (uint32_t y = first; y < first + count; ++y) {
-        const double* values = band.Row(plane, y, reason);
+        const int32_t* values = band.Row(plane, y, reason);
         if (!values) return false;
-        PutStoredRow(values, info.width, sampleBytes, info.blank, out);
+        PutStoredRow(values, info.width, sampleBytes, out);
         out += size_t(info.width) * sampleBytes;
       }
       if (!sink(rows.data(), size_t(out - rows.data()))) return Fail(reason, "The copy could not be written.");

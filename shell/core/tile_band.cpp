@@ -120,5 +120,5 @@ bool TileBand<Value>::DecodeTile(int decoder, size_t n, uint64_t planeInTile, st
   return true;
 }
 
-template class TileBand<double>;
 template class TileBand<float>;
+template class TileBand<int32_t>;

@@ -20,9 +20,9 @@
 // (one row at the least; a load holds whole bands of tiles beyond that).
 uint32_t RowsPerLoad(uint32_t width, size_t valueBytes);
 
-// What a band holds of each pixel, `Value`: double, the stored number as
-// TileDecoder gives it (NaN for blanks); or float, the value shown,
-// BZERO + BSCALE x stored as ShownValue makes it. The values are made as the
+// What a band holds of each pixel, `Value`: float, the value shown,
+// BZERO + BSCALE x stored as ShownValue makes it; or int32_t, an integer
+// image's stored integer (BITPIX 8, 16 or 32). The values are made as the
 // tiles are decoded, on the same two threads.
 template <typename Value>
 class TileBand {

@@ -112,20 +112,6 @@ bool RiceWithinSamples(int bytePix, int bitpix) {
   return bytePix == 1 || (bytePix == 2 && bitpix >= 16) || bitpix >= 32;
 }
 
-// An integer image's stored numbers, NaN for its blank. T is the integer
-// type the tile's decoder gave.
-template <typename T>
-void RestoreIntegers(const T* stored, uint64_t pixels, const FitsImageInfo& info, double* values) {
-  if (!info.hasBlank) {
-    for (uint64_t i = 0; i < pixels; ++i) values[i] = static_cast<double>(stored[i]);
-    return;
-  }
-  const int64_t blank = info.blank;
-  for (uint64_t i = 0; i < pixels; ++i) {
-    values[i] = stored[i] == blank ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(stored[i]);
-  }
-}
-
 // An integer image's shown values, BZERO + BSCALE x stored as ShownValue
 // makes them, NaN for its blank. Where every physical value is a float,
 // the plain conversion is what ShownValue gives, and its loop vectorises;
@@ -202,14 +188,6 @@ bool RestoreQuantised(const T* stored, uint64_t pixels, const Quantisation& q, d
 
 TileDecoder::TileDecoder(const FitsImageInfo& info) : info_(info), withinFloats_(WithinFloats(info)) {}
 
-bool TileDecoder::Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, double* values,
-                         std::string* reason) {
-  const uint64_t pixels = width * height * depth;
-  if (Unpack(tile, width, height, pixels, reason) && Finish(tile, pixels, values, reason)) return true;
-  *reason = TileFailure(tile.index, *reason);
-  return false;
-}
-
 bool TileDecoder::Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, float* values,
                          std::string* reason) {
   const uint64_t pixels = width * height * depth;
@@ -220,10 +198,26 @@ bool TileDecoder::Decode(const TileBytes& tile, uint64_t width, uint64_t height,
     if (ok && !narrowIntegers_) ShowIntegers(integers_.data(), pixels, info_, withinFloats_, values);
   } else if (ok) {
     stored_.resize(pixels);
-    ok = Finish(tile, pixels, stored_.data(), reason);
+    ok = FinishReals(tile, pixels, stored_.data(), reason);
     for (uint64_t i = 0; ok && i < pixels; ++i) values[i] = ShownValue(info_.bzero + info_.bscale * stored_[i]);
   }
   if (ok) return true;
+  *reason = TileFailure(tile.index, *reason);
+  return false;
+}
+
+bool TileDecoder::Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, int32_t* values,
+                         std::string* reason) {
+  const uint64_t pixels = width * height * depth;
+  if (Unpack(tile, width, height, pixels, reason) && IntegersInRange(pixels, reason)) {
+    if (narrowIntegers_) {
+      std::copy(narrow_.begin(), narrow_.begin() + pixels, values);
+    } else {
+      std::transform(integers_.begin(), integers_.begin() + pixels, values,
+                     [](int64_t value) { return static_cast<int32_t>(value); });
+    }
+    return true;
+  }
   *reason = TileFailure(tile.index, *reason);
   return false;
 }
@@ -333,23 +327,10 @@ bool TileDecoder::IntegersInRange(uint64_t pixels, std::string* reason) const {
   return InRange(integers_.data(), pixels, info_.bitpix, reason);
 }
 
-bool TileDecoder::Finish(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const {
-  switch (content_) {
-    case Content::kReals:
-      for (uint64_t i = 0; i < pixels; ++i) {
-        values[i] = info_.bitpix == -32 ? static_cast<double>(static_cast<float>(reals_[i])) : reals_[i];
-      }
-      return true;
-    case Content::kQuantised:
-      return Dequantise(tile, pixels, values, reason);
-    case Content::kIntegers:
-      break;
-  }
-  if (!IntegersInRange(pixels, reason)) return false;
-  if (narrowIntegers_) {
-    RestoreIntegers(narrow_.data(), pixels, info_, values);
-  } else {
-    RestoreIntegers(integers_.data(), pixels, info_, values);
+bool TileDecoder::FinishReals(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const {
+  if (content_ == Content::kQuantised) return Dequantise(tile, pixels, values, reason);
+  for (uint64_t i = 0; i < pixels; ++i) {
+    values[i] = info_.bitpix == -32 ? static_cast<double>(static_cast<float>(reals_[i])) : reals_[i];
   }
   return true;
 }

@@ -18,15 +18,16 @@ class TileDecoder {
 
   // Decodes `tile`, of `width` x `height` x `depth` pixels (its extent along
   // the first axis, the second, and the product of the others), into
-  // `values`: an integer image's stored numbers, a floating-point image's
-  // values (quantised ones restored and, for ZBITPIX -32, rounded to
-  // floats), NaN for blanks. False with `reason` set when the tile's data
-  // are not what its geometry says.
-  bool Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, double* values,
-              std::string* reason);
-  // The same tile as the values shown: BZERO + BSCALE x the number above,
-  // as ShownValue makes it (an integer tile converted in one pass).
+  // `values`, the values shown: BZERO + BSCALE x an integer image's stored
+  // number or a floating-point image's value (quantised ones restored and,
+  // for ZBITPIX -32, rounded to floats), as ShownValue makes it, NaN for
+  // blanks; an integer tile is converted in one pass. False with `reason`
+  // set when the tile's data are not what its geometry says.
   bool Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, float* values,
+              std::string* reason);
+  // An integer image's tile (BITPIX 8, 16 or 32) as its stored integers,
+  // a blank as the integer that marks it.
+  bool Decode(const TileBytes& tile, uint64_t width, uint64_t height, uint64_t depth, int32_t* values,
               std::string* reason);
 
  private:
@@ -44,7 +45,8 @@ class TileDecoder {
   void TakeSamples(const uint8_t* bytes, uint64_t pixels, int sampleBytes, bool reals);
   // False with the reason when a decoded integer lies beyond the image's samples.
   bool IntegersInRange(uint64_t pixels, std::string* reason) const;
-  bool Finish(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const;
+  // A floating-point tile's values as the stored numbers: reals or restored quantised integers.
+  bool FinishReals(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const;
   bool Dequantise(const TileBytes& tile, uint64_t pixels, double* values, std::string* reason) const;
 
   const FitsImageInfo& info_;
