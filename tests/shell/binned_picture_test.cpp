@@ -238,41 +238,45 @@ TEST(ShellBinnedImage, FailingReadsAreReported) {
 }
 
 // A picture of one-row tiles whose areas are nine rows tall reads every other
-// row: its values are numpy's area means of the image whose odd rows are
-// replaced by the even row before them. What that drops of a star
-// (Gaussian, sigma 1.1 pixels, no noise) is a small part of its light: the
-// light above the sky in the 3 x 3 picture pixels around it within 1 % of
-// that of the means of every row.
+// data row: its values are numpy's area means of the image whose odd data
+// rows are replaced by the even row before them, for rows stored top-down
+// and bottom-up. What that drops of a star (Gaussian, sigma 1.1 pixels, no
+// noise) is a small part of its light: the light above the sky in the 3 x 3
+// picture pixels around it within 1 % of that of the means of every row.
 TEST(ShellBinnedImage, OneRowTilesReadEveryOtherRowAndKeepTheStars) {
-  shelltest::RecordingSource source(shelltest::ReadBytes(shelltest::ReferencePath("stars_rows.fits.fz")));
-  FitsImageInfo info;
-  std::string reason;
-  ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
-  ASSERT_TRUE(info.tiled);
-  const PictureSize size = PictureSizeFor(info.width, info.height, 128);
-  BinnedImage image;
-  ASSERT_TRUE(BinImage(*OpenImageRows(source, info), info, size, &image, &reason)) << reason;
-  const std::vector<double> even = shelltest::ReadDoubles("stars_rows", ".even.f64");
-  const std::vector<double> every = shelltest::ReadDoubles("stars_rows");
-  ASSERT_EQ(image.values.size(), even.size());
-  for (size_t i = 0; i < even.size(); ++i) ASSERT_NEAR(image.values[i], even[i], 1e-3) << "pixel " << i;
+  for (const std::string name : {"stars_rows", "stars_rows_bottom_up"}) {
+    SCOPED_TRACE(name);
+    shelltest::RecordingSource source(shelltest::ReadBytes(shelltest::ReferencePath(name + ".fits.fz")));
+    FitsImageInfo info;
+    std::string reason;
+    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+    ASSERT_TRUE(info.tiled);
+    const PictureSize size = PictureSizeFor(info.width, info.height, 128);
+    BinnedImage image;
+    ASSERT_TRUE(BinImage(*OpenImageRows(source, info), info, size, &image, &reason)) << reason;
+    const std::vector<double> even = shelltest::ReadDoubles(name, ".even.f64");
+    const std::vector<double> every = shelltest::ReadDoubles(name);
+    ASSERT_EQ(image.values.size(), even.size());
+    for (size_t i = 0; i < even.size(); ++i) ASSERT_NEAR(image.values[i], even[i], 1e-3) << "pixel " << i;
 
-  const std::vector<shelltest::Star> stars = shelltest::ReadStars("stars_rows");
-  ASSERT_EQ(stars.size(), 60u);
-  for (const shelltest::Star& star : stars) {
-    const uint32_t x = AreaHolding(static_cast<uint32_t>(star.x), size.width, info.width);
-    const uint32_t y = AreaHolding(static_cast<uint32_t>(star.y), size.height, info.height);
-    // Each pixel's excess times its area's size: the light it holds.
-    double read = 0, whole = 0;
-    for (uint32_t row = std::max(y, 1u) - 1; row <= std::min(y + 1, size.height - 1); ++row) {
-      for (uint32_t column = std::max(x, 1u) - 1; column <= std::min(x + 1, size.width - 1); ++column) {
-        const double area = double(AreaStart(row + 1, size.height, info.height) - AreaStart(row, size.height, info.height)) *
-                            (AreaStart(column + 1, size.width, info.width) - AreaStart(column, size.width, info.width));
-        read += (image.values[size_t(row) * size.width + column] - 1000) * area;
-        whole += (every[size_t(row) * size.width + column] - 1000) * area;
+    const std::vector<shelltest::Star> stars = shelltest::ReadStars(name);
+    ASSERT_EQ(stars.size(), 60u);
+    for (const shelltest::Star& star : stars) {
+      const uint32_t x = AreaHolding(static_cast<uint32_t>(star.x), size.width, info.width);
+      const uint32_t y = AreaHolding(static_cast<uint32_t>(star.y), size.height, info.height);
+      // Each pixel's excess times its area's size: the light it holds.
+      double read = 0, whole = 0;
+      for (uint32_t row = std::max(y, 1u) - 1; row <= std::min(y + 1, size.height - 1); ++row) {
+        for (uint32_t column = std::max(x, 1u) - 1; column <= std::min(x + 1, size.width - 1); ++column) {
+          const double area =
+              double(AreaStart(row + 1, size.height, info.height) - AreaStart(row, size.height, info.height)) *
+              (AreaStart(column + 1, size.width, info.width) - AreaStart(column, size.width, info.width));
+          read += (image.values[size_t(row) * size.width + column] - 1000) * area;
+          whole += (every[size_t(row) * size.width + column] - 1000) * area;
+        }
       }
+      EXPECT_NEAR(read, whole, 0.01 * whole) << "star at " << star.x << ", " << star.y << " of peak " << star.peak;
     }
-    EXPECT_NEAR(read, whole, 0.01 * whole) << "star at " << star.x << ", " << star.y << " of peak " << star.peak;
   }
 }
 

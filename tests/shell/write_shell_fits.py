@@ -370,16 +370,24 @@ write("stars_mosaic", mosaic_file(bayer(scene, "RGGB", 0, 0), "RGGB", (0, 0), ("
 write_stars("stars_mosaic", positions)
 
 # The same stars without noise, Rice-compressed in one-row tiles (fpack's
-# default): a picture of areas four rows tall or more reads every other row.
+# default): a picture of areas four rows tall or more reads every other data
+# row; also stored bottom-up, the rows read then counted upwards.
+def one_row_tiles(name, image, bottom_up):
+    data = image[::-1] if bottom_up else image
+    cards = {"ROWORDER": "BOTTOM-UP"} if bottom_up else {}
+    write(name, primary(data.astype(np.uint16), **cards), 128)
+    write_stars(name, positions)
+    packed = os.path.join(out, name + ".fits.fz")
+    if os.path.exists(packed):
+        os.remove(packed)  # fpack never overwrites its output
+    subprocess.run(["fpack", "-r", "-O", packed, os.path.join(out, name + ".fits")], check=True)
+    filled = data.copy()
+    filled[1::2] = data[0::2][: filled[1::2].shape[0]]
+    top_down = filled[::-1] if bottom_up else filled
+    pw, ph = picture_size(image.shape[1], image.shape[0], 128)
+    area_means(top_down[np.newaxis], pw, ph).astype("<f8").tofile(os.path.join(out, name + ".even.f64"))
+
+
 stars, positions = star_field(900, 1200, 60)
-write("stars_rows", primary(np.round(1000 + stars).astype(np.uint16)), 128)
-write_stars("stars_rows", positions)
-packed = os.path.join(out, "stars_rows.fits.fz")
-if os.path.exists(packed):
-    os.remove(packed)  # fpack never overwrites its output
-subprocess.run(["fpack", "-r", "-O", packed, os.path.join(out, "stars_rows.fits")], check=True)
-image = np.round(1000 + stars)
-filled = image.copy()
-filled[1::2] = image[0::2][: filled[1::2].shape[0]]
-pw, ph = picture_size(1200, 900, 128)
-area_means(filled[np.newaxis], pw, ph).astype("<f8").tofile(os.path.join(out, "stars_rows.even.f64"))
+one_row_tiles("stars_rows", np.round(1000 + stars), False)
+one_row_tiles("stars_rows_bottom_up", np.round(1000 + stars), True)
