@@ -32,13 +32,10 @@ bool SummedAsStored(const FitsImageInfo& info) {
 // row with twice the weight: for a Gaussian profile of width sigma the
 // samples sum to its whole light within 2 exp(-pi^2 sigma^2 / 2) of it
 // (0.1 % for a star three pixels wide at half its peak, 6 % for two).
-uint32_t RowStepOf(ImageRows& rows, const FitsImageInfo& info, PictureSize size) {
+uint32_t RowStepOf(const SteppedRows* stepped, const FitsImageInfo& info, PictureSize size) {
   const std::vector<uint64_t>& tile = info.tiles.tile;
   const bool rowTiles = info.tiled && (tile.size() < 2 || tile[1] == 1);
-  return rowTiles && info.bayer == BayerPattern::kNone && info.height / 4 >= size.height &&
-                 dynamic_cast<SteppedRows*>(&rows)
-             ? 2
-             : 1;
+  return stepped && rowTiles && info.bayer == BayerPattern::kNone && info.height / 4 >= size.height ? 2 : 1;
 }
 
 // How many kinds of rows the sums keep apart, and the channel of each kind's
@@ -203,7 +200,8 @@ bool BinImage(ImageRows& rows, const FitsImageInfo& info, PictureSize size, Binn
   stored.blank = info.blank;
 
   const uint32_t width = info.width, height = info.height;
-  const uint32_t step = RowStepOf(rows, info, size);
+  SteppedRows* const stepped = dynamic_cast<SteppedRows*>(&rows);
+  const uint32_t step = RowStepOf(stepped, info, size);
   const uint32_t rowsRead = (height - 1) / step + 1;
   const size_t rowBytes = size_t(width) * (summedAsStored ? info.bitpix / 8 : sizeof(float));
   const uint32_t bandRows = static_cast<uint32_t>(std::clamp<size_t>(kBandBytes / rowBytes, 1, rowsRead));
@@ -233,10 +231,7 @@ bool BinImage(ImageRows& rows, const FitsImageInfo& info, PictureSize size, Binn
     auto read = [&](size_t band, int buffer) {
       const uint32_t first = static_cast<uint32_t>(band * bandRows), count = std::min(bandRows, rowsRead - first);
       if (summedAsStored) return plain->ReadStoredRows(plane, first, count, storedBands[buffer].data(), reason);
-      if (step > 1) {
-        return dynamic_cast<SteppedRows&>(rows).ReadRowsAtStep(plane, first * step, count, step,
-                                                               valueBands[buffer].data(), reason);
-      }
+      if (step > 1) return stepped->ReadRowsAtStep(plane, first * step, count, step, valueBands[buffer].data(), reason);
       return rows.ReadRows(plane, first, count, valueBands[buffer].data(), reason);
     };
     auto use = [&](size_t band, int buffer) {

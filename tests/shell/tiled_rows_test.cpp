@@ -15,6 +15,17 @@
 
 namespace {
 
+// A reference file, its reads recorded, and the image ReadImageInfo finds in it.
+struct OpenedFile {
+  explicit OpenedFile(const std::string& name) : source(shelltest::ReadBytes(tiledtest::Path(name))) {
+    read = ReadImageInfo(source, &info, &reason);
+  }
+  shelltest::RecordingSource source;
+  FitsImageInfo info;
+  std::string reason;
+  bool read = false;
+};
+
 TEST(TiledImageInfo, GeometryAsFunpackWritesIt) {
   for (const std::string& name : tiledtest::Lines("cases.txt")) {
     SCOPED_TRACE(name);
@@ -84,22 +95,19 @@ TEST(TiledRows, AnyOrderOfRowsGivesTheSameValues) {
   for (const char* name :
        {"odd_tiles_gzip2", "whole_image_tile_gzip2", "rgb_gzip1", "rgb_cube_tiles_gzip2", "float32_dither2_gzip2"}) {
     SCOPED_TRACE(name);
-    shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path(std::string(name) + ".fz")));
-    FitsImageInfo info;
-    std::string reason;
-    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+    OpenedFile file(std::string(name) + ".fz");
+    ASSERT_TRUE(file.read) << file.reason;
     const std::vector<float> expected = tiledtest::Floats(std::string(name) + ".funpack.f32");
-    std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
+    std::unique_ptr<ImageRows> rows = OpenTiledRows(file.source, file.info);
     std::vector<float> values(expected.size());
-    for (uint32_t plane = info.planes; plane-- > 0;) {
+    for (uint32_t plane = file.info.planes; plane-- > 0;) {
       // The last row alone, then all the others in one call.
-      float* planeValues = values.data() + size_t(plane) * info.width * info.height;
-      ASSERT_TRUE(rows->ReadRows(plane, info.height - 1, 1, planeValues + size_t(info.height - 1) * info.width,
-                                 &reason))
-          << reason;
-      ASSERT_TRUE(rows->ReadRows(plane, 0, info.height - 1, planeValues, &reason)) << reason;
+      float* planeValues = values.data() + size_t(plane) * file.info.width * file.info.height;
+      float* lastRow = planeValues + size_t(file.info.height - 1) * file.info.width;
+      ASSERT_TRUE(rows->ReadRows(plane, file.info.height - 1, 1, lastRow, &file.reason)) << file.reason;
+      ASSERT_TRUE(rows->ReadRows(plane, 0, file.info.height - 1, planeValues, &file.reason)) << file.reason;
     }
-    tiledtest::ExpectSameValues(values, expected, info.width, "funpack");
+    tiledtest::ExpectSameValues(values, expected, file.info.width, "funpack");
   }
 }
 
@@ -108,14 +116,12 @@ TEST(TiledRows, AnyOrderOfRowsGivesTheSameValues) {
 // last costs nothing. The heap reads of different bands do not overlap: each
 // takes its own band's bytes only.
 TEST(TiledRows, ReadsOnlyTheTilesOfTheRowsAskedFor) {
-  shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path("odd_tiles_gzip2.fz")));
-  FitsImageInfo info;
-  std::string reason;
-  ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+  OpenedFile file("odd_tiles_gzip2.fz");
+  ASSERT_TRUE(file.read) << file.reason;
   // 11 x 13 pixels in tiles of 4 x 5: three tiles across, three bands.
-  ASSERT_EQ(info.tiles.rowCount, 9u);
-  std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
-  std::vector<float> row(info.width);
+  ASSERT_EQ(file.info.tiles.rowCount, 9u);
+  std::unique_ptr<ImageRows> rows = OpenTiledRows(file.source, file.info);
+  std::vector<float> row(file.info.width);
   struct Step {
     uint32_t row;
     size_t reads;
@@ -123,17 +129,17 @@ TEST(TiledRows, ReadsOnlyTheTilesOfTheRowsAskedFor) {
   std::vector<shelltest::ReadCall> heapReads;
   for (const Step& step : steps) {
     SCOPED_TRACE("row " + std::to_string(step.row));
-    const size_t before = source.calls.size();
-    ASSERT_TRUE(rows->ReadRows(0, step.row, 1, row.data(), &reason)) << reason;
-    ASSERT_EQ(source.calls.size() - before, step.reads);
+    const size_t before = file.source.calls.size();
+    ASSERT_TRUE(rows->ReadRows(0, step.row, 1, row.data(), &file.reason)) << file.reason;
+    ASSERT_EQ(file.source.calls.size() - before, step.reads);
     if (step.reads == 0) continue;
-    const shelltest::ReadCall& table = source.calls[before];
+    const shelltest::ReadCall& table = file.source.calls[before];
     const uint64_t band = step.row / 5;
-    EXPECT_EQ(table.offset, info.tiles.tableOffset + band * 3 * info.tiles.rowBytes);
-    EXPECT_EQ(table.size, 3 * info.tiles.rowBytes);
-    heapReads.push_back(source.calls[before + 1]);
-    EXPECT_GE(heapReads.back().offset, info.tiles.heapOffset);
-    EXPECT_LE(heapReads.back().offset + heapReads.back().size, info.tiles.heapOffset + info.tiles.heapBytes);
+    EXPECT_EQ(table.offset, file.info.tiles.tableOffset + band * 3 * file.info.tiles.rowBytes);
+    EXPECT_EQ(table.size, 3 * file.info.tiles.rowBytes);
+    heapReads.push_back(file.source.calls[before + 1]);
+    EXPECT_GE(heapReads.back().offset, file.info.tiles.heapOffset);
+    EXPECT_LE(heapReads.back().offset + heapReads.back().size, file.info.tiles.heapOffset + file.info.tiles.heapBytes);
   }
   for (size_t i = 0; i < heapReads.size(); ++i) {
     for (size_t j = i + 1; j < heapReads.size(); ++j) {
@@ -145,19 +151,17 @@ TEST(TiledRows, ReadsOnlyTheTilesOfTheRowsAskedFor) {
 }
 
 TEST(TiledRows, RowsBeyondTheImageAreRefused) {
-  shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path("rgb_gzip1.fz")));
-  FitsImageInfo info;
-  std::string reason;
-  ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
-  std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
-  std::vector<float> values(size_t(info.width) * 2);
+  OpenedFile file("rgb_gzip1.fz");
+  ASSERT_TRUE(file.read) << file.reason;
+  std::unique_ptr<ImageRows> rows = OpenTiledRows(file.source, file.info);
+  std::vector<float> values(size_t(file.info.width) * 2);
   struct Row {
     uint32_t plane, first, count;
-  } asks[] = {{3, 0, 1}, {0, info.height, 1}, {0, info.height - 1, 2}, {2, 0, 0xFFFFFFFF}};
+  } asks[] = {{3, 0, 1}, {0, file.info.height, 1}, {0, file.info.height - 1, 2}, {2, 0, 0xFFFFFFFF}};
   for (const Row& ask : asks) {
     SCOPED_TRACE(std::to_string(ask.plane) + " " + std::to_string(ask.first) + " " + std::to_string(ask.count));
-    EXPECT_FALSE(rows->ReadRows(ask.plane, ask.first, ask.count, values.data(), &reason));
-    EXPECT_EQ(reason, "Rows beyond the image were asked for.");
+    EXPECT_FALSE(rows->ReadRows(ask.plane, ask.first, ask.count, values.data(), &file.reason));
+    EXPECT_EQ(file.reason, "Rows beyond the image were asked for.");
   }
 }
 
@@ -166,27 +170,25 @@ TEST(TiledRows, RowsBeyondTheImageAreRefused) {
 TEST(TiledRows, RowsAtAStepAreThoseRows) {
   for (const char* name : {"uint16_bzero_rice", "odd_tiles_rice", "rgb_rice", "float32_dither2_gzip2"}) {
     SCOPED_TRACE(name);
-    shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path(std::string(name) + ".fz")));
-    FitsImageInfo info;
-    std::string reason;
-    ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
+    OpenedFile file(std::string(name) + ".fz");
+    ASSERT_TRUE(file.read) << file.reason;
     const std::vector<float> expected = tiledtest::Floats(std::string(name) + ".funpack.f32");
-    std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
+    std::unique_ptr<ImageRows> rows = OpenTiledRows(file.source, file.info);
     SteppedRows& stepped = dynamic_cast<SteppedRows&>(*rows);
     for (uint32_t step : {2u, 3u}) {
       for (uint32_t first : {0u, 1u}) {
-        const uint32_t count = (info.height - 1 - first) / step + 1;
-        std::vector<float> values(size_t(count) * info.width);
-        for (uint32_t plane = 0; plane < info.planes; ++plane) {
+        const uint32_t count = (file.info.height - 1 - first) / step + 1;
+        std::vector<float> values(size_t(count) * file.info.width);
+        for (uint32_t plane = 0; plane < file.info.planes; ++plane) {
           SCOPED_TRACE("plane " + std::to_string(plane) + ", rows " + std::to_string(first) + " on, step " +
                        std::to_string(step));
-          ASSERT_TRUE(stepped.ReadRowsAtStep(plane, first, count, step, values.data(), &reason)) << reason;
+          ASSERT_TRUE(stepped.ReadRowsAtStep(plane, first, count, step, values.data(), &file.reason)) << file.reason;
           std::vector<float> wanted;
           for (uint32_t k = 0; k < count; ++k) {
-            const auto row = expected.begin() + (size_t(plane) * info.height + first + k * step) * info.width;
-            wanted.insert(wanted.end(), row, row + info.width);
+            const auto row = expected.begin() + (size_t(plane) * file.info.height + first + k * step) * file.info.width;
+            wanted.insert(wanted.end(), row, row + file.info.width);
           }
-          tiledtest::ExpectSameValues(values, wanted, info.width, "funpack");
+          tiledtest::ExpectSameValues(values, wanted, file.info.width, "funpack");
         }
       }
     }
@@ -197,36 +199,33 @@ TEST(TiledRows, RowsAtAStepAreThoseRows) {
 // the heap span that holds the tiles asked for, whose table rows alone give
 // the rows' bytes.
 TEST(TiledRows, RowsAtAStepInTwoReads) {
-  shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path("uint16_bzero_rice.fz")));
-  FitsImageInfo info;
-  std::string reason;
-  ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
-  ASSERT_EQ(info.tiles.rowCount, info.height);
-  std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
-  const uint32_t count = info.height / 2;
-  std::vector<float> values(size_t(count) * info.width);
-  source.calls.clear();
-  ASSERT_TRUE(dynamic_cast<SteppedRows&>(*rows).ReadRowsAtStep(0, 0, count, 2, values.data(), &reason)) << reason;
-  ASSERT_EQ(source.calls.size(), 2u);
-  EXPECT_EQ(source.calls[0].offset, info.tiles.tableOffset);
-  EXPECT_EQ(source.calls[0].size, (2 * count - 1) * info.tiles.rowBytes);
+  OpenedFile file("uint16_bzero_rice.fz");
+  ASSERT_TRUE(file.read) << file.reason;
+  ASSERT_EQ(file.info.tiles.rowCount, file.info.height);
+  std::unique_ptr<ImageRows> rows = OpenTiledRows(file.source, file.info);
+  const uint32_t count = file.info.height / 2;
+  std::vector<float> values(size_t(count) * file.info.width);
+  file.source.calls.clear();
+  SteppedRows& stepped = dynamic_cast<SteppedRows&>(*rows);
+  ASSERT_TRUE(stepped.ReadRowsAtStep(0, 0, count, 2, values.data(), &file.reason)) << file.reason;
+  ASSERT_EQ(file.source.calls.size(), 2u);
+  EXPECT_EQ(file.source.calls[0].offset, file.info.tiles.tableOffset);
+  EXPECT_EQ(file.source.calls[0].size, (2 * count - 1) * file.info.tiles.rowBytes);
 }
 
 TEST(TiledRows, RowsAtAStepBeyondTheImageAreRefused) {
-  shelltest::RecordingSource source(shelltest::ReadBytes(tiledtest::Path("rgb_rice.fz")));
-  FitsImageInfo info;
-  std::string reason;
-  ASSERT_TRUE(ReadImageInfo(source, &info, &reason)) << reason;
-  std::unique_ptr<ImageRows> rows = OpenTiledRows(source, info);
-  std::vector<float> values(size_t(info.width) * info.height);
+  OpenedFile file("rgb_rice.fz");
+  ASSERT_TRUE(file.read) << file.reason;
+  std::unique_ptr<ImageRows> rows = OpenTiledRows(file.source, file.info);
+  SteppedRows& stepped = dynamic_cast<SteppedRows&>(*rows);
+  std::vector<float> values(size_t(file.info.width) * file.info.height);
   struct Row {
     uint32_t first, count, step;
-  } asks[] = {{0, 2, 0}, {0, (info.height + 1) / 2 + 1, 2}, {1, info.height / 2 + 1, 2}, {0, 2, 0x80000000}};
+  } asks[] = {{0, 2, 0}, {0, (file.info.height + 1) / 2 + 1, 2}, {1, file.info.height / 2 + 1, 2}, {0, 2, 0x80000000}};
   for (const Row& ask : asks) {
     SCOPED_TRACE(std::to_string(ask.first) + " " + std::to_string(ask.count) + " " + std::to_string(ask.step));
-    EXPECT_FALSE(dynamic_cast<SteppedRows&>(*rows).ReadRowsAtStep(0, ask.first, ask.count, ask.step, values.data(),
-                                                                  &reason));
-    EXPECT_EQ(reason, "Rows beyond the image were asked for.");
+    EXPECT_FALSE(stepped.ReadRowsAtStep(0, ask.first, ask.count, ask.step, values.data(), &file.reason));
+    EXPECT_EQ(file.reason, "Rows beyond the image were asked for.");
   }
 }
 
